@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sorvel/Algorithm.h>
+#include <sorvel/Assert.h>
+#include <sorvel/BiconnectedTest.h>
+#include <sorvel/Categories.h>
+#include <sorvel/ConnectedTest.h>
+#include <sorvel/Coord.h>
+#include <sorvel/Error.h>
+#include <sorvel/Graph.h>
+#include <sorvel/Handles.h>
+#include <sorvel/Iterator.h>
+#include <sorvel/LayoutProperty.h>
+#include <sorvel/NodeMapIterator.h>
+#include <sorvel/PlanarConMap.h>
+#include <sorvel/PlanarityTest.h>
+#include <sorvel/Plugin.h>
+#include <sorvel/PluginLister.h>
+#include <sorvel/PluginLoader.h>
+#include <sorvel/SimpleTest.h>
