@@ -1,0 +1,238 @@
+// The canonical ordering of de Fraysseix, Pach and Pollack, "How to draw a planar graph on a
+// grid" (Combinatorica 10, 1990): the triangulated map is peeled from its outer face inwards,
+// always removing the boundary node of smallest id that has no chord.
+//
+// The peeling keeps, per node, the number of its neighbours in the candidate set (the outer
+// boundary of what is left), so the chord test is a lookup, and the chord-free candidates in a
+// bit tree ordered by id, so finding the smallest costs a few word operations. A pass costs the
+// degree of the removed node and of the nodes that join the boundary, instead of a scan of the
+// whole boundary.
+
+#include <kessan/PlanarGraph.h>
+#include <sorvel/Assert.h>
+#include <sorvel/Iterator.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace svl {
+namespace {
+
+/// An ordered set of indices below a bound with a cheap minimum: one bit per index, and above
+/// each level a level with one bit per non-zero word.
+class MinBitTree {
+public:
+    explicit MinBitTree(std::size_t bound) {
+        std::size_t words = (bound + 63) / 64;
+        do {
+            words = std::max<std::size_t>(words, 1);
+            m_levels.emplace_back(words, 0);
+            words = (words + 63) / 64;
+        } while (m_levels.back().size() > 1);
+    }
+
+    bool empty() const { return m_levels.back()[0] == 0; }
+
+    void insert(std::size_t i) {
+        for (auto& level : m_levels) {
+            std::uint64_t& word = level[i / 64];
+            const bool wasEmpty = word == 0;
+            word |= std::uint64_t{1} << (i % 64);
+            if (!wasEmpty) {
+                return;
+            }
+            i /= 64;
+        }
+    }
+
+    void erase(std::size_t i) {
+        for (auto& level : m_levels) {
+            std::uint64_t& word = level[i / 64];
+            word &= ~(std::uint64_t{1} << (i % 64));
+            if (word != 0) {
+                return;
+            }
+            i /= 64;
+        }
+    }
+
+    /// The smallest member; the set must not be empty.
+    std::size_t min() const {
+        std::size_t i = 0;
+        for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level) {
+            i = i * 64 + static_cast<std::size_t>(std::countr_zero((*level)[i]));
+        }
+        return i;
+    }
+
+private:
+    std::vector<std::vector<std::uint64_t>> m_levels;
+};
+
+/// Node ids as indices when they are dense enough, otherwise their ranks among the map's ids,
+/// which keep the id order the tie-break needs.
+class NodeIndex {
+public:
+    explicit NodeIndex(const Graph* graph) {
+        const unsigned count = graph->nodeCount();
+        m_bound = graph->nodeIdBound();
+        if (m_bound <= 4ull * count + 1024) {
+            return;
+        }
+        std::vector<std::uint32_t> ids;
+        ids.reserve(count);
+        for (node n : iterate(graph->allNodes())) {
+            ids.push_back(n.id);
+        }
+        std::sort(ids.begin(), ids.end());
+        m_rank.reserve(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            m_rank.emplace(ids[i], static_cast<std::uint32_t>(i));
+        }
+        m_bound = ids.size();
+        m_ids = std::move(ids);
+    }
+
+    std::size_t bound() const { return m_bound; }
+    std::size_t operator()(node n) const { return m_ids.empty() ? n.id : m_rank.at(n.id); }
+    node nodeAt(std::size_t i) const {
+        return node(m_ids.empty() ? static_cast<std::uint32_t>(i) : m_ids[i]);
+    }
+
+private:
+    std::size_t m_bound = 0;
+    std::vector<std::uint32_t> m_ids;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_rank;
+};
+
+enum class Peel : std::uint8_t { OUTSIDE, CANDIDATE, REMOVED };
+
+/// The peeling state: which nodes are candidates or gone, and for every node how many of its
+/// edges in what is left lead to a candidate. "What is left" is the map without the removed
+/// nodes, which is what a sub-graph losing one node per pass would hold.
+class Peeling {
+public:
+    Peeling(const Graph* graph, node v0, node v1)
+        : m_graph(graph), m_index(graph), m_state(m_index.bound(), Peel::OUTSIDE),
+          m_count(m_index.bound(), 0), m_chordFree(m_index.bound()), m_v0(v0), m_v1(v1) {}
+
+    bool isCandidate(node n) const { return m_state[m_index(n)] == Peel::CANDIDATE; }
+    bool isRemoved(node n) const { return m_state[m_index(n)] == Peel::REMOVED; }
+    bool hasChordFree() const { return !m_chordFree.empty(); }
+
+    /// The chord-free candidate of smallest id, other than the two base nodes.
+    node smallestChordFree() const { return m_index.nodeAt(m_chordFree.min()); }
+
+    void addCandidate(node m) {
+        const std::size_t im = m_index(m);
+        if (m_state[im] != Peel::OUTSIDE) {
+            return;
+        }
+        m_state[im] = Peel::CANDIDATE;
+        for (node x : iterate(m_graph->neighbourNodes(m))) {
+            const std::size_t ix = m_index(x);
+            if (m_state[ix] == Peel::REMOVED) {
+                continue;
+            }
+            // A loop at m counts at both of its ends, as a walk of m's neighbours meets it.
+            if (++m_count[ix] == 3 && ix != im && isTracked(x, ix)) {
+                m_chordFree.erase(ix);
+            }
+        }
+        if (m_count[im] < 3 && isTracked(m, im)) {
+            m_chordFree.insert(im);
+        }
+    }
+
+    /// Takes the candidate n out of what is left.
+    void remove(node n) {
+        const std::size_t in = m_index(n);
+        m_state[in] = Peel::REMOVED;
+        m_chordFree.erase(in);
+        for (node x : iterate(m_graph->neighbourNodes(n))) {
+            const std::size_t ix = m_index(x);
+            if (m_state[ix] == Peel::REMOVED) {
+                continue;
+            }
+            if (m_count[ix]-- == 3 && isTracked(x, ix)) {
+                m_chordFree.insert(ix);
+            }
+        }
+    }
+
+private:
+    bool isTracked(node n, std::size_t i) const {
+        return m_state[i] == Peel::CANDIDATE && n != m_v0 && n != m_v1;
+    }
+
+    const Graph* m_graph;
+    NodeIndex m_index;
+    std::vector<Peel> m_state;
+    std::vector<std::uint32_t> m_count;
+    MinBitTree m_chordFree;
+    node m_v0;
+    node m_v1;
+};
+
+} // namespace
+
+void canonicalOrdering(Graph* graph, std::vector<node>& order, edge e) {
+    SVL_ASSERT(graph != nullptr);
+    const unsigned nbNodes = graph->nodeCount();
+    // Entries that a pass cannot fill stay invalid, which tells the caller that the map was
+    // not triangulated.
+    order.assign(nbNodes, node());
+    if (!e.isValid()) {
+        e = graph->anyEdge();
+    }
+    if (nbNodes < 3 || !e.isValid() || !graph->isElement(e)) {
+        return;
+    }
+
+    const node v0 = graph->sourceOf(e);
+    const node v1 = graph->targetOf(e);
+    order[0] = v0;
+    order[1] = v1;
+    const edge e2 = nextFaceEdge(graph, e, v1);
+    if (!e2.isValid()) {
+        return;
+    }
+    order[nbNodes - 1] = graph->oppositeOf(e2, v1);
+
+    Peeling peeling(graph, v0, v1);
+    peeling.addCandidate(order[nbNodes - 1]);
+    peeling.addCandidate(v0);
+    peeling.addCandidate(v1);
+
+    for (unsigned k = nbNodes - 1; k > 2; --k) {
+        if (!peeling.hasChordFree()) {
+            // Only a map that is not triangulated gets here; the rest of the order stays
+            // invalid rather than guessed.
+            std::fill(order.begin() + 2, order.begin() + k + 1, node());
+            return;
+        }
+        const node n = peeling.smallestChordFree();
+        order[k] = n;
+        for (node m : iterate(graph->neighbourNodes(n))) {
+            if (!peeling.isRemoved(m)) {
+                peeling.addCandidate(m);
+            }
+        }
+        peeling.remove(n);
+    }
+
+    // The first node left besides the base, in creation order, as a shrinking sub-graph would
+    // give it.
+    for (node n : iterate(graph->allNodes())) {
+        if (n != v0 && n != v1 && !peeling.isRemoved(n)) {
+            order[2] = n;
+            break;
+        }
+    }
+}
+
+} // namespace svl

@@ -1,0 +1,307 @@
+// The shift method of de Fraysseix, Pach and Pollack, "How to draw a planar graph on a grid"
+// (Combinatorica 10, 1990), in its linear-time form: x positions are offsets relative to a
+// parent in a tree, so a shift touches two nodes, and one walk of the tree makes them absolute.
+
+#include "Kessan.h"
+
+#include <kessan/PlanarGraph.h>
+#include <sorvel/Categories.h>
+#include <sorvel/Coord.h>
+#include <sorvel/Iterator.h>
+#include <sorvel/LayoutProperty.h>
+#include <sorvel/NodeMapIterator.h>
+#include <sorvel/PlanarConMap.h>
+#include <sorvel/PlanarityTest.h>
+#include <sorvel/SimpleTest.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+using svl::Coord;
+using svl::edge;
+using svl::Graph;
+using svl::MutableContainer;
+using svl::node;
+
+// Defined after the category constants of <sorvel/Categories.h>, so that they exist when the
+// registry asks the new plugin object for its category during the library's load.
+KessanFactory KessanFactoryInitializer;
+
+namespace {
+
+const std::array<Coord, 3> naivePositions = {Coord(0, 0, 0), Coord(2, 0, 0), Coord(1, 1, 0)};
+
+/// The nodes and edges the layout adds to the caller's graph for its own use. Edges go first:
+/// removing a node takes its edges along, and removing those again would hit dead handles.
+class AddedElements {
+public:
+    explicit AddedElements(Graph* graph) : m_graph(graph) {}
+    AddedElements(const AddedElements&) = delete;
+    AddedElements& operator=(const AddedElements&) = delete;
+    ~AddedElements() {
+        for (edge e : edges) {
+            m_graph->removeEdge(e, true);
+        }
+        for (node n : nodes) {
+            m_graph->removeNode(n, true);
+        }
+    }
+
+    std::vector<node> nodes;
+    std::vector<edge> edges;
+
+private:
+    Graph* m_graph;
+};
+
+} // namespace
+
+KessanFactory::KessanFactory() {
+    svl::PluginLister::registerPlugin(this);
+}
+
+svl::Plugin* KessanFactory::createPluginObject(svl::PluginContext* context) {
+    return new Kessan(context);
+}
+
+Kessan::Kessan(const svl::PluginContext* context) : svl::LayoutAlgorithm(context) {}
+
+Kessan::~Kessan() = default;
+
+std::string Kessan::name() const {
+    return "Kessan";
+}
+std::string Kessan::group() const {
+    return "Planar";
+}
+std::string Kessan::author() const {
+    return "The Sorvel and Kessan developers";
+}
+std::string Kessan::date() const {
+    return "18/05/2006";
+}
+std::string Kessan::info() const {
+    return "Stable";
+}
+std::string Kessan::release() const {
+    return "1.1";
+}
+std::string Kessan::sorvelRelease() const {
+    return "4.8";
+}
+
+bool Kessan::check(std::string& errorMessage) {
+    // The simplicity test is skipped when the graph is not planar: one message serves both.
+    if (svl::PlanarityTest::isPlanar(graph) && svl::SimpleTest::isSimple(graph)) {
+        return true;
+    }
+    errorMessage = "The graph must be planar simple";
+    return false;
+}
+
+bool Kessan::run() {
+    if (graph == nullptr || result == nullptr) {
+        return false;
+    }
+    if (graph->nodeCount() <= naivePositions.size()) {
+        // Only the iteration order counts here, not the edges.
+        std::size_t i = 0;
+        for (node n : svl::iterate(graph->allNodes())) {
+            result->setNodeValue(n, naivePositions[i++]);
+        }
+        return true;
+    }
+
+    // run may be called without check; a graph the triangulation cannot handle is refused
+    // before anything is added to it.
+    if (!svl::SimpleTest::isSimple(graph) || !svl::PlanarityTest::isPlanar(graph)) {
+        return false;
+    }
+
+    // Declared before the map, so the map dies first and the added elements go after it, on
+    // every way out of this function.
+    AddedElements added(graph);
+    svl::triangulate2(graph, added.nodes, added.edges);
+    std::unique_ptr<svl::PlanarConMap> mapG(svl::computePlanarConMap(graph));
+    if (mapG == nullptr) {
+        return false;
+    }
+
+    // The first added node of greatest degree is the centre of the largest face; starting there
+    // gives that face's nodes the base line of the drawing.
+    node largerFace;
+    unsigned faceSize = 0;
+    for (node n : added.nodes) {
+        if (graph->degreeOf(n) > faceSize) {
+            largerFace = n;
+            faceSize = graph->degreeOf(n);
+        }
+    }
+    edge outFace;
+    if (largerFace.isValid()) {
+        for (edge e : svl::iterate(graph->incidentEdges(largerFace))) {
+            outFace = e;
+            break;
+        }
+    }
+
+    std::vector<node> order;
+    svl::canonicalOrdering(mapG.get(), order, outFace);
+    // A map that was not triangulated leaves an incomplete order, which drawFPP refuses.
+    return drawFPP(mapG.get(), order);
+}
+
+bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
+    SVL_ASSERT(map != nullptr);
+    const std::size_t size = order.size();
+    if (size < 3 || size != map->nodeCount() || result == nullptr) {
+        return false;
+    }
+
+    MutableContainer<unsigned> canOrder;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!order[i].isValid() || !map->isElement(order[i])) {
+            return false;
+        }
+        canOrder.set(order[i].id, static_cast<unsigned>(i));
+    }
+    // A repeated node keeps only its last position.
+    for (std::size_t i = 0; i < size; ++i) {
+        if (canOrder.get(order[i].id) != i) {
+            return false;
+        }
+    }
+
+    MutableContainer<int> deltaX;
+    MutableContainer<int> y;
+    MutableContainer<node> right;
+    MutableContainer<node> left;
+    // 1 for the nodes of the contour; a covered node never returns to it.
+    MutableContainer<unsigned> onContour;
+    deltaX.setAll(0);
+    y.setAll(0);
+    right.setAll(node());
+    left.setAll(node());
+    onContour.setAll(0);
+
+    const node v0 = order[0];
+    const node v1 = order[1];
+    const node v2 = order[2];
+    deltaX.set(v0.id, 0);
+    deltaX.set(v1.id, 1);
+    deltaX.set(v2.id, 1);
+    y.set(v0.id, 0);
+    y.set(v1.id, 0);
+    y.set(v2.id, 1);
+    right.set(v0.id, v2);
+    right.set(v2.id, v1);
+    for (node n : {v0, v1, v2}) {
+        onContour.set(n.id, 1);
+    }
+
+    std::vector<node> w;
+    for (std::size_t k = 3; k < size; ++k) {
+        const node vK = order[k];
+
+        // Any later neighbour will do: the earlier ones form one run around vK after it.
+        edge start;
+        {
+            std::unique_ptr<svl::Iterator<edge>> it(map->incidentEdges(vK));
+            while (!start.isValid() && it->hasNext()) {
+                const edge e = it->next();
+                if (canOrder.get(map->oppositeOf(e, vK).id) > k) {
+                    start = e;
+                }
+            }
+        }
+
+        w.clear();
+        {
+            svl::NodeMapIterator around(map, start.isValid() ? map->oppositeOf(start, vK) : v1, vK);
+            while (around.hasNext()) {
+                const node n = around.next();
+                if (canOrder.get(n.id) < k) {
+                    w.push_back(n);
+                }
+            }
+        }
+        if (!start.isValid()) {
+            // The last node: the walk began after order[1], which closes the contour.
+            w.push_back(v1);
+        }
+
+        // wp .. wq must be a stretch of the contour read from left to right, or the offset tree
+        // would stop being a tree.
+        if (w.size() < 2 || onContour.get(w.front().id) == 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+            if (right.get(w[i].id) != w[i + 1]) {
+                return false;
+            }
+        }
+
+        const std::size_t q = w.size() - 1;
+        const node wp = w[0];
+        const node wq = w[q];
+        deltaX.set(w[1].id, deltaX.get(w[1].id) + 1);
+        deltaX.set(wq.id, deltaX.get(wq.id) + 1);
+        int deltaWpWq = 0;
+        for (std::size_t i = 1; i <= q; ++i) {
+            deltaWpWq += deltaX.get(w[i].id);
+        }
+        const int yP = y.get(wp.id);
+        const int yQ = y.get(wq.id);
+        const int dxK = (deltaWpWq + yQ - yP) / 2;
+        deltaX.set(vK.id, dxK);
+        y.set(vK.id, (deltaWpWq + yQ + yP) / 2);
+        deltaX.set(wq.id, deltaWpWq - dxK);
+        if (q != 1) {
+            deltaX.set(w[1].id, deltaX.get(w[1].id) - dxK);
+        }
+        right.set(wp.id, vK);
+        right.set(vK.id, wq);
+        if (q != 1) {
+            left.set(vK.id, w[1]);
+            right.set(w[q - 1].id, node());
+            for (std::size_t i = 1; i < q; ++i) {
+                onContour.set(w[i].id, 0);
+            }
+        } else {
+            left.set(vK.id, node());
+        }
+        onContour.set(vK.id, 1);
+    }
+
+    accumulateOffset(v0, 0, deltaX, left, right);
+    for (node n : svl::iterate(map->allNodes())) {
+        result->setNodeValue(
+            n, Coord(static_cast<float>(deltaX.get(n.id)), static_cast<float>(y.get(n.id)), 0));
+    }
+    return true;
+}
+
+void Kessan::accumulateOffset(node v, int delta, MutableContainer<int>& deltaX,
+                              const MutableContainer<node>& left,
+                              const MutableContainer<node>& right) {
+    // Each entry is a node and the absolute x of its parent.
+    std::vector<std::pair<node, int>> stack;
+    if (v.isValid()) {
+        stack.emplace_back(v, delta);
+    }
+    while (!stack.empty()) {
+        const auto [u, parentX] = stack.back();
+        stack.pop_back();
+        const int x = deltaX.get(u.id) + parentX;
+        deltaX.set(u.id, x);
+        // Right below left on the stack, so the left subtree is finished first.
+        if (const node r = right.get(u.id); r.isValid()) {
+            stack.emplace_back(r, x);
+        }
+        if (const node l = left.get(u.id); l.isValid()) {
+            stack.emplace_back(l, x);
+        }
+    }
+}
