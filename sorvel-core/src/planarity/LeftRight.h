@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace svl::detail::planarity {
+
+inline constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+/// A graph as a compact adjacency array. Nodes are 0 .. nodeCount-1; an edge end is
+/// 2 * edgeId + side (side 0 at the source, 1 at the target). Edge ids may be sparse: only the
+/// ends listed in `ends` are read. Loops and parallel edges are allowed.
+struct Adjacency {
+    std::uint32_t nodeCount = 0;
+    /// The ends at node v are ends[first[v]] .. ends[first[v + 1] - 1]; size nodeCount + 1.
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> ends;
+    /// The node at each end; indexed by end, so at least 2 * (largest edge id + 1) long.
+    std::vector<std::uint32_t> endNode;
+
+    std::uint32_t degree(std::uint32_t v) const { return first[v + 1] - first[v]; }
+};
+
+/// True when g is planar. O(n + m), no recursion.
+bool isPlanar(const Adjacency& g);
+
+/// True when g is planar; then `rotation` receives a planar rotation system in the layout of
+/// g.ends: rotation[first[v]] .. rotation[first[v + 1] - 1] are the ends at v in cyclic order.
+/// Faces are traced by leaving a node, entered at end x, along the end after x in its rotation.
+/// Parallel edges come out as nested digons, loops as faces of one edge. When g is not planar,
+/// `rotation` is left empty. O(n + m), no recursion.
+bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation);
+
+} // namespace svl::detail::planarity
