@@ -1,0 +1,707 @@
+#include "GraphImpl.h"
+
+#include <sorvel/Assert.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace svl::detail {
+
+GraphHolder::~GraphHolder() = default;
+
+namespace {
+// Above every id a hierarchy can hand out, so id arithmetic never meets the markers.
+constexpr std::uint32_t ID_LIMIT = GraphCore::ABSENT - 1;
+} // namespace
+
+GraphCore::GraphCore(GraphHolder* holder)
+    : m_holder(holder), m_ownHierarchy(std::make_unique<Hierarchy>()),
+      m_hierarchy(m_ownHierarchy.get()) {}
+
+GraphCore::GraphCore(GraphHolder* holder, GraphCore* parent, const GraphCore& contents,
+                     std::string name)
+    : m_holder(holder), m_parent(parent), m_hierarchy(parent->m_hierarchy), m_name(std::move(name)),
+      m_nodes(contents.m_nodes), m_edges(contents.m_edges), m_ends(contents.m_ends),
+      m_firstNode(contents.m_firstNode), m_lastNode(contents.m_lastNode),
+      m_firstEdge(contents.m_firstEdge), m_lastEdge(contents.m_lastEdge),
+      m_nodeCount(contents.m_nodeCount), m_edgeCount(contents.m_edgeCount) {}
+
+GraphCore::~GraphCore() {
+    for (Child& c : m_children) {
+        c.core->m_beingRemoved = true;
+    }
+    // Newest first, so a sub-graph never outlives one created before it from its elements.
+    while (!m_children.empty()) {
+        m_children.pop_back();
+    }
+}
+
+GraphCore* GraphCore::root() {
+    GraphCore* g = this;
+    while (g->m_parent != nullptr) {
+        g = g->m_parent;
+    }
+    return g;
+}
+
+void GraphCore::notify() {
+    m_holder->structureChanged();
+}
+
+void GraphCore::linkNode(std::uint32_t n) {
+    if (n >= m_nodes.size()) {
+        m_nodes.resize(std::size_t{n} + 1, NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
+    }
+    m_nodes[n] = NodeSlot{m_lastNode, INVALID_ID, INVALID_ID, INVALID_ID, 0};
+    if (m_lastNode == INVALID_ID) {
+        m_firstNode = n;
+    } else {
+        m_nodes[m_lastNode].next = n;
+    }
+    m_lastNode = n;
+    ++m_nodeCount;
+}
+
+void GraphCore::linkEdge(std::uint32_t e) {
+    if (e >= m_edges.size()) {
+        m_edges.resize(std::size_t{e} + 1, Link{ABSENT, INVALID_ID});
+        m_ends.resize(2 * (std::size_t{e} + 1), Link{INVALID_ID, INVALID_ID});
+    }
+    m_edges[e] = Link{m_lastEdge, INVALID_ID};
+    if (m_lastEdge == INVALID_ID) {
+        m_firstEdge = e;
+    } else {
+        m_edges[m_lastEdge].next = e;
+    }
+    m_lastEdge = e;
+    ++m_edgeCount;
+}
+
+void GraphCore::linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after) {
+    NodeSlot& slot = m_nodes[n];
+    Link& l = m_ends[end];
+    l.prev = after;
+    if (after == INVALID_ID) {
+        l.next = slot.firstEnd;
+        slot.firstEnd = end;
+    } else {
+        l.next = m_ends[after].next;
+        m_ends[after].next = end;
+    }
+    if (l.next == INVALID_ID) {
+        slot.lastEnd = end;
+    } else {
+        m_ends[l.next].prev = end;
+    }
+    ++slot.degree;
+}
+
+void GraphCore::unlinkEnd(std::uint32_t end, std::uint32_t n) {
+    NodeSlot& slot = m_nodes[n];
+    const Link l = m_ends[end];
+    if (l.prev == INVALID_ID) {
+        slot.firstEnd = l.next;
+    } else {
+        m_ends[l.prev].next = l.next;
+    }
+    if (l.next == INVALID_ID) {
+        slot.lastEnd = l.prev;
+    } else {
+        m_ends[l.next].prev = l.prev;
+    }
+    --slot.degree;
+}
+
+void GraphCore::dropEdge(std::uint32_t e) {
+    unlinkEnd(2 * e, source(e));
+    unlinkEnd(2 * e + 1, target(e));
+    const Link l = m_edges[e];
+    if (l.prev == INVALID_ID) {
+        m_firstEdge = l.next;
+    } else {
+        m_edges[l.prev].next = l.next;
+    }
+    if (l.next == INVALID_ID) {
+        m_lastEdge = l.prev;
+    } else {
+        m_edges[l.next].prev = l.prev;
+    }
+    m_edges[e] = Link{ABSENT, INVALID_ID};
+    --m_edgeCount;
+}
+
+void GraphCore::dropNode(std::uint32_t n) {
+    while (m_nodes[n].firstEnd != INVALID_ID) {
+        dropEdge(m_nodes[n].firstEnd / 2);
+    }
+    const NodeSlot s = m_nodes[n];
+    if (s.prev == INVALID_ID) {
+        m_firstNode = s.next;
+    } else {
+        m_nodes[s.prev].next = s.next;
+    }
+    if (s.next == INVALID_ID) {
+        m_lastNode = s.prev;
+    } else {
+        m_nodes[s.next].prev = s.prev;
+    }
+    m_nodes[n] = NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0};
+    --m_nodeCount;
+}
+
+std::uint32_t GraphCore::addNode() {
+    SVL_ASSERT(m_hierarchy->nodeBound < ID_LIMIT);
+    if (m_hierarchy->nodeBound >= ID_LIMIT) {
+        return INVALID_ID;
+    }
+    const std::uint32_t n = m_hierarchy->nodeBound++;
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->linkNode(n);
+    }
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->notify();
+    }
+    return n;
+}
+
+std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
+    SVL_ASSERT(hasNode(s) && hasNode(t));
+    SVL_ASSERT(edgeIdBound() < ID_LIMIT);
+    if (!hasNode(s) || !hasNode(t) || edgeIdBound() >= ID_LIMIT) {
+        return INVALID_ID;
+    }
+    const std::uint32_t e = edgeIdBound();
+    m_hierarchy->endNode.push_back(s);
+    m_hierarchy->endNode.push_back(t);
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->linkEdge(e);
+        g->linkEndAfter(2 * e, s, g->m_nodes[s].lastEnd);
+        g->linkEndAfter(2 * e + 1, t, g->m_nodes[t].lastEnd);
+    }
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->notify();
+    }
+    return e;
+}
+
+template <class Has>
+void GraphCore::collectHolding(std::vector<GraphCore*>& out, Has has) {
+    // The hierarchy is walked with a stack of its own; a sub-graph only holds what its parent
+    // holds, so a graph without the element prunes its whole subtree.
+    std::vector<GraphCore*> stack{this};
+    while (!stack.empty()) {
+        GraphCore* g = stack.back();
+        stack.pop_back();
+        if (!has(*g)) {
+            continue;
+        }
+        out.push_back(g);
+        for (Child& c : g->m_children) {
+            stack.push_back(c.core);
+        }
+    }
+}
+
+void GraphCore::removeEdge(std::uint32_t e, bool inAllGraphs) {
+    SVL_ASSERT(hasEdge(e));
+    if (!hasEdge(e)) {
+        return;
+    }
+    GraphCore* start = inAllGraphs ? root() : this;
+    std::vector<GraphCore*> graphs;
+    start->collectHolding(graphs, [e](const GraphCore& g) { return g.hasEdge(e); });
+    for (GraphCore* g : graphs) {
+        g->dropEdge(e);
+    }
+    for (GraphCore* g : graphs) {
+        g->notify();
+    }
+}
+
+void GraphCore::removeNode(std::uint32_t n, bool inAllGraphs) {
+    SVL_ASSERT(hasNode(n));
+    if (!hasNode(n)) {
+        return;
+    }
+    GraphCore* start = inAllGraphs ? root() : this;
+    std::vector<GraphCore*> graphs;
+    start->collectHolding(graphs, [n](const GraphCore& g) { return g.hasNode(n); });
+    for (GraphCore* g : graphs) {
+        g->dropNode(n);
+    }
+    for (GraphCore* g : graphs) {
+        g->notify();
+    }
+}
+
+void GraphCore::setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, std::size_t count) {
+    SVL_ASSERT(isRoot());
+    SVL_ASSERT(hasNode(n));
+    if (!isRoot() || !hasNode(n)) {
+        return;
+    }
+    bool valid = count == m_nodes[n].degree && (count == 0 || ends != nullptr);
+    for (std::size_t i = 0; valid && i < count; ++i) {
+        const std::uint32_t end = ends[i];
+        valid = end / 2 < m_edges.size() && hasEdge(end / 2) && endNode(end) == n;
+    }
+    // Duplicates are found by marking prev links, which the walk along the intact next links
+    // below rebuilds whatever the outcome.
+    constexpr std::uint32_t MARK = ABSENT;
+    for (std::size_t i = 0; valid && i < count; ++i) {
+        if (m_ends[ends[i]].prev == MARK) {
+            valid = false;
+        } else {
+            m_ends[ends[i]].prev = MARK;
+        }
+    }
+    SVL_ASSERT(valid);
+    if (!valid) {
+        std::uint32_t prev = INVALID_ID;
+        for (std::uint32_t x = m_nodes[n].firstEnd; x != INVALID_ID; x = m_ends[x].next) {
+            m_ends[x].prev = prev;
+            prev = x;
+        }
+        return;
+    }
+    NodeSlot& slot = m_nodes[n];
+    slot.firstEnd = count == 0 ? INVALID_ID : ends[0];
+    slot.lastEnd = count == 0 ? INVALID_ID : ends[count - 1];
+    for (std::size_t i = 0; i < count; ++i) {
+        m_ends[ends[i]].prev = i == 0 ? INVALID_ID : ends[i - 1];
+        m_ends[ends[i]].next = i + 1 == count ? INVALID_ID : ends[i + 1];
+    }
+    notify();
+}
+
+std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::uint32_t t,
+                                   std::uint32_t tAfter) {
+    const std::uint32_t e = edgeIdBound();
+    const auto isEndAt = [this](std::uint32_t end, std::uint32_t n) {
+        return end == INVALID_ID || (hasEdge(end / 2) && endNode(end) == n);
+    };
+    const bool valid = isRoot() && hasNode(s) && hasNode(t) && e < ID_LIMIT && isEndAt(sAfter, s) &&
+                       (isEndAt(tAfter, t) || (s == t && tAfter == 2 * e));
+    SVL_ASSERT(valid);
+    if (!valid) {
+        return INVALID_ID;
+    }
+    m_hierarchy->endNode.push_back(s);
+    m_hierarchy->endNode.push_back(t);
+    linkEdge(e);
+    linkEndAfter(2 * e, s, sAfter);
+    linkEndAfter(2 * e + 1, t, tAfter);
+    notify();
+    return e;
+}
+
+Graph* GraphCore::cloneChild(const GraphCore& contents, const std::string& name) {
+    auto sub = std::make_unique<GraphImpl<Graph>>(this, contents, name);
+    GraphCore* subCore = &sub->core();
+    Graph* result = sub.get();
+    m_children.push_back(Child{std::move(sub), subCore});
+    return result;
+}
+
+bool GraphCore::removeChild(const Graph* sub) {
+    const auto it = std::find_if(m_children.begin(), m_children.end(),
+                                 [sub](const Child& c) { return c.graph.get() == sub; });
+    if (it == m_children.end()) {
+        return false;
+    }
+    it->core->m_beingRemoved = true;
+    std::unique_ptr<Graph> doomed = std::move(it->graph);
+    m_children.erase(it);
+    return true;
+}
+
+void GraphCore::copyFrom(const Graph& source) {
+    SVL_ASSERT(isRoot() && m_nodeCount == 0 && m_children.empty());
+    if (const GraphCore* other = coreOf(&source)) {
+        m_hierarchy->endNode = other->m_hierarchy->endNode;
+        m_hierarchy->nodeBound = other->m_hierarchy->nodeBound;
+        m_nodes = other->m_nodes;
+        m_edges = other->m_edges;
+        m_ends = other->m_ends;
+        m_firstNode = other->m_firstNode;
+        m_lastNode = other->m_lastNode;
+        m_firstEdge = other->m_firstEdge;
+        m_lastEdge = other->m_lastEdge;
+        m_nodeCount = other->m_nodeCount;
+        m_edgeCount = other->m_edgeCount;
+        return;
+    }
+    const std::uint32_t nodeBound = source.nodeIdBound();
+    const std::uint32_t edgeBound = source.edgeIdBound();
+    m_hierarchy->nodeBound = nodeBound;
+    m_hierarchy->endNode.assign(2 * std::size_t{edgeBound}, INVALID_ID);
+    m_nodes.assign(nodeBound, NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
+    m_edges.assign(edgeBound, Link{ABSENT, INVALID_ID});
+    m_ends.assign(2 * std::size_t{edgeBound}, Link{INVALID_ID, INVALID_ID});
+    for (node n : iterate(source.allNodes())) {
+        if (n.id < nodeBound) {
+            linkNode(n.id);
+        }
+    }
+    for (edge e : iterate(source.allEdges())) {
+        const node s = source.sourceOf(e);
+        const node t = source.targetOf(e);
+        if (e.id < edgeBound && hasNode(s.id) && hasNode(t.id)) {
+            m_hierarchy->endNode[2 * e.id] = s.id;
+            m_hierarchy->endNode[2 * e.id + 1] = t.id;
+            linkEdge(e.id);
+        }
+    }
+    // A loop is met twice at its node: the first meeting takes the source end.
+    std::vector<bool> loopSourcePlaced(edgeBound, false);
+    for (std::uint32_t n = m_firstNode; n != INVALID_ID; n = m_nodes[n].next) {
+        for (edge e : iterate(source.incidentEdges(node(n)))) {
+            if (!hasEdge(e.id)) {
+                continue;
+            }
+            std::uint32_t end = this->source(e.id) == n ? 2 * e.id : 2 * e.id + 1;
+            if (this->source(e.id) == this->target(e.id)) {
+                if (loopSourcePlaced[e.id]) {
+                    end = 2 * e.id + 1;
+                }
+                loopSourcePlaced[e.id] = true;
+            }
+            linkEndAfter(end, n, m_nodes[n].lastEnd);
+        }
+    }
+}
+
+bool GraphCore::checkInvariants(std::string& why) const {
+    std::vector<const GraphCore*> stack{this};
+    while (!stack.empty()) {
+        const GraphCore& g = *stack.back();
+        stack.pop_back();
+        const std::string where = "graph '" + g.m_name + "': ";
+        std::uint32_t count = 0;
+        std::uint32_t prev = INVALID_ID;
+        std::size_t endTotal = 0;
+        for (std::uint32_t n = g.m_firstNode; n != INVALID_ID; n = g.m_nodes[n].next) {
+            if (!g.hasNode(n) || g.m_nodes[n].prev != prev || ++count > g.m_nodeCount) {
+                why = where + "node list broken at node " + std::to_string(n);
+                return false;
+            }
+            if (g.m_parent != nullptr && !g.m_parent->hasNode(n)) {
+                why = where + "node " + std::to_string(n) + " is not in the parent";
+                return false;
+            }
+            std::uint32_t degree = 0;
+            std::uint32_t prevEnd = INVALID_ID;
+            for (std::uint32_t x = g.m_nodes[n].firstEnd; x != INVALID_ID; x = g.m_ends[x].next) {
+                if (!g.hasEdge(x / 2) || g.endNode(x) != n || g.m_ends[x].prev != prevEnd ||
+                    ++degree > g.m_nodes[n].degree) {
+                    why = where + "incidence list of node " + std::to_string(n) + " broken";
+                    return false;
+                }
+                prevEnd = x;
+            }
+            if (degree != g.m_nodes[n].degree || g.m_nodes[n].lastEnd != prevEnd) {
+                why = where + "degree or last end of node " + std::to_string(n) + " wrong";
+                return false;
+            }
+            endTotal += degree;
+            prev = n;
+        }
+        if (count != g.m_nodeCount || g.m_lastNode != prev) {
+            why = where + "node count or last node wrong";
+            return false;
+        }
+        count = 0;
+        prev = INVALID_ID;
+        for (std::uint32_t e = g.m_firstEdge; e != INVALID_ID; e = g.m_edges[e].next) {
+            if (!g.hasEdge(e) || g.m_edges[e].prev != prev || ++count > g.m_edgeCount ||
+                !g.hasNode(g.source(e)) || !g.hasNode(g.target(e))) {
+                why = where + "edge list broken at edge " + std::to_string(e);
+                return false;
+            }
+            if (g.m_parent != nullptr && !g.m_parent->hasEdge(e)) {
+                why = where + "edge " + std::to_string(e) + " is not in the parent";
+                return false;
+            }
+            prev = e;
+        }
+        if (count != g.m_edgeCount || g.m_lastEdge != prev || endTotal != 2 * std::size_t{count}) {
+            why = where + "edge count, last edge or degree sum wrong";
+            return false;
+        }
+        for (const Child& c : g.m_children) {
+            if (c.core->m_parent != &g) {
+                why = where + "child with a wrong parent";
+                return false;
+            }
+            stack.push_back(c.core);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+class NodeListIterator final : public Iterator<node> {
+public:
+    NodeListIterator(const GraphCore& g, std::uint32_t first) : m_g(g), m_cur(first) {}
+    bool hasNext() override { return m_cur != INVALID_ID; }
+    node next() override {
+        const node n(m_cur);
+        m_cur = m_g.nextNode(m_cur);
+        return n;
+    }
+
+private:
+    const GraphCore& m_g;
+    std::uint32_t m_cur;
+};
+
+class EdgeListIterator final : public Iterator<edge> {
+public:
+    EdgeListIterator(const GraphCore& g, std::uint32_t first) : m_g(g), m_cur(first) {}
+    bool hasNext() override { return m_cur != INVALID_ID; }
+    edge next() override {
+        const edge e(m_cur);
+        m_cur = m_g.nextEdge(m_cur);
+        return e;
+    }
+
+private:
+    const GraphCore& m_g;
+    std::uint32_t m_cur;
+};
+
+class IncidenceIterator final : public Iterator<edge> {
+public:
+    IncidenceIterator(const GraphCore& g, std::uint32_t firstEnd) : m_g(g), m_end(firstEnd) {}
+    bool hasNext() override { return m_end != INVALID_ID; }
+    edge next() override {
+        const edge e(m_end / 2);
+        m_end = m_g.nextEnd(m_end);
+        return e;
+    }
+
+private:
+    const GraphCore& m_g;
+    std::uint32_t m_end;
+};
+
+class NeighbourIterator final : public Iterator<node> {
+public:
+    NeighbourIterator(const GraphCore& g, std::uint32_t firstEnd) : m_g(g), m_end(firstEnd) {}
+    bool hasNext() override { return m_end != INVALID_ID; }
+    node next() override {
+        const node n(m_g.endNode(m_end ^ 1u));
+        m_end = m_g.nextEnd(m_end);
+        return n;
+    }
+
+private:
+    const GraphCore& m_g;
+    std::uint32_t m_end;
+};
+
+class SubGraphIterator final : public Iterator<Graph*> {
+public:
+    explicit SubGraphIterator(const GraphCore& g) : m_g(g) {}
+    bool hasNext() override { return m_i < m_g.childCount(); }
+    Graph* next() override { return m_g.child(m_i++); }
+
+private:
+    const GraphCore& m_g;
+    std::size_t m_i = 0;
+};
+
+} // namespace
+
+template <class Base>
+GraphImpl<Base>::GraphImpl() : m_core(this) {}
+
+template <class Base>
+GraphImpl<Base>::GraphImpl(const Graph& source) : m_core(this) {
+    m_core.copyFrom(source);
+}
+
+template <class Base>
+GraphImpl<Base>::GraphImpl(GraphCore* parent, const GraphCore& contents, const std::string& name)
+    : m_core(this, parent, contents, name) {}
+
+template <class Base>
+GraphImpl<Base>::~GraphImpl() {
+    // A sub-graph belongs to its parent; deleting it behind the parent's back would leave the
+    // parent holding a dangling child.
+    SVL_ASSERT(m_core.isRoot() || m_core.isBeingRemoved());
+}
+
+template <class Base>
+unsigned GraphImpl<Base>::nodeCount() const {
+    return m_core.nodeCount();
+}
+
+template <class Base>
+unsigned GraphImpl<Base>::edgeCount() const {
+    return m_core.edgeCount();
+}
+
+template <class Base>
+node GraphImpl<Base>::anyNode() const {
+    return node(m_core.firstNode());
+}
+
+template <class Base>
+edge GraphImpl<Base>::anyEdge() const {
+    return edge(m_core.firstEdge());
+}
+
+template <class Base>
+bool GraphImpl<Base>::isElement(node n) const {
+    return m_core.hasNode(n.id);
+}
+
+template <class Base>
+bool GraphImpl<Base>::isElement(edge e) const {
+    return m_core.hasEdge(e.id);
+}
+
+template <class Base>
+node GraphImpl<Base>::sourceOf(edge e) const {
+    SVL_ASSERT(m_core.hasEdge(e.id));
+    return m_core.hasEdge(e.id) ? node(m_core.source(e.id)) : node();
+}
+
+template <class Base>
+node GraphImpl<Base>::targetOf(edge e) const {
+    SVL_ASSERT(m_core.hasEdge(e.id));
+    return m_core.hasEdge(e.id) ? node(m_core.target(e.id)) : node();
+}
+
+template <class Base>
+node GraphImpl<Base>::oppositeOf(edge e, node n) const {
+    const bool valid =
+        m_core.hasEdge(e.id) && (m_core.source(e.id) == n.id || m_core.target(e.id) == n.id);
+    SVL_ASSERT(valid);
+    if (!valid) {
+        return node();
+    }
+    return node(m_core.source(e.id) == n.id ? m_core.target(e.id) : m_core.source(e.id));
+}
+
+template <class Base>
+unsigned GraphImpl<Base>::degreeOf(node n) const {
+    SVL_ASSERT(m_core.hasNode(n.id));
+    return m_core.hasNode(n.id) ? m_core.degree(n.id) : 0;
+}
+
+template <class Base>
+node GraphImpl<Base>::newNode() {
+    return node(m_core.addNode());
+}
+
+template <class Base>
+edge GraphImpl<Base>::newEdge(node source, node target) {
+    return edge(m_core.addEdge(source.id, target.id));
+}
+
+template <class Base>
+void GraphImpl<Base>::removeNode(node n, bool inAllGraphs) {
+    m_core.removeNode(n.id, inAllGraphs);
+}
+
+template <class Base>
+void GraphImpl<Base>::removeEdge(edge e, bool inAllGraphs) {
+    m_core.removeEdge(e.id, inAllGraphs);
+}
+
+template <class Base>
+Iterator<node>* GraphImpl<Base>::allNodes() const {
+    return new NodeListIterator(m_core, m_core.firstNode());
+}
+
+template <class Base>
+Iterator<edge>* GraphImpl<Base>::allEdges() const {
+    return new EdgeListIterator(m_core, m_core.firstEdge());
+}
+
+template <class Base>
+Iterator<node>* GraphImpl<Base>::neighbourNodes(node n) const {
+    SVL_ASSERT(m_core.hasNode(n.id));
+    return new NeighbourIterator(m_core, m_core.hasNode(n.id) ? m_core.firstEnd(n.id) : INVALID_ID);
+}
+
+template <class Base>
+Iterator<edge>* GraphImpl<Base>::incidentEdges(node n) const {
+    SVL_ASSERT(m_core.hasNode(n.id));
+    return new IncidenceIterator(m_core, m_core.hasNode(n.id) ? m_core.firstEnd(n.id) : INVALID_ID);
+}
+
+template <class Base>
+Graph* GraphImpl<Base>::cloneSubGraph(const std::string& name, bool addSibling) {
+    GraphCore* parent = addSibling && !m_core.isRoot() ? m_core.parent() : &m_core;
+    return parent->cloneChild(m_core, name);
+}
+
+template <class Base>
+void GraphImpl<Base>::removeSubGraph(Graph* sub) {
+    [[maybe_unused]] const bool removed = m_core.removeChild(sub);
+    SVL_ASSERT(removed);
+}
+
+template <class Base>
+Iterator<Graph*>* GraphImpl<Base>::subGraphs() const {
+    return new SubGraphIterator(m_core);
+}
+
+template <class Base>
+Graph* GraphImpl<Base>::getSuperGraph() const {
+    return m_core.isRoot() ? nullptr : m_core.parent()->holder()->asGraph();
+}
+
+template <class Base>
+Graph* GraphImpl<Base>::getRoot() const {
+    return const_cast<GraphCore&>(m_core).root()->holder()->asGraph();
+}
+
+template <class Base>
+std::string GraphImpl<Base>::getName() const {
+    return m_core.name();
+}
+
+template <class Base>
+void GraphImpl<Base>::setName(const std::string& name) {
+    m_core.setName(name);
+}
+
+template <class Base>
+unsigned GraphImpl<Base>::nodeIdBound() const {
+    return m_core.nodeIdBound();
+}
+
+template <class Base>
+unsigned GraphImpl<Base>::edgeIdBound() const {
+    return m_core.edgeIdBound();
+}
+
+template class GraphImpl<Graph>;
+template class GraphImpl<PlanarConMap>;
+
+const GraphCore* coreOf(const Graph* g) {
+    const auto* holder = dynamic_cast<const GraphHolder*>(g);
+    return holder != nullptr ? &holder->core() : nullptr;
+}
+
+GraphCore* coreOf(Graph* g) {
+    auto* holder = dynamic_cast<GraphHolder*>(g);
+    return holder != nullptr ? &holder->core() : nullptr;
+}
+
+} // namespace svl::detail
+
+namespace svl {
+
+Graph::~Graph() = default;
+
+Graph* newGraph() {
+    return new detail::GraphImpl<Graph>();
+}
+
+} // namespace svl

@@ -1,0 +1,250 @@
+#pragma once
+
+#include <sorvel/Graph.h>
+#include <sorvel/PlanarConMap.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace svl::detail {
+
+class GraphCore;
+
+/// The non-template face of every GraphImpl: how a GraphCore reaches the public object that
+/// owns it, and the hook that object gets when its own structure changes.
+class GraphHolder {
+public:
+    virtual ~GraphHolder();
+    virtual Graph* asGraph() = 0;
+    virtual GraphCore& core() = 0;
+    virtual const GraphCore& core() const = 0;
+    /// Called after this graph's own node set, edge set or incidence order changed (not when
+    /// only a sub-graph changed). A planar map uses it to mark its faces stale.
+    virtual void structureChanged() {}
+};
+
+/// What all graphs of one hierarchy share: the ends of every edge ever made and the id bounds.
+struct Hierarchy {
+    /// endNode[2 * e] is the source of e, endNode[2 * e + 1] its target, for every id ever
+    /// handed out (also for removed edges, whose entries are stale).
+    std::vector<std::uint32_t> endNode;
+    std::uint32_t nodeBound = 0;
+};
+
+/// The structure of one graph of a hierarchy. Everything is a flat array indexed by node id,
+/// edge id or edge end, so a hierarchy of 10^7 elements costs a few allocations, not 10^7.
+///
+/// Edge ends: end 2 * e is e at its source, end 2 * e + 1 e at its target; `end / 2` is the
+/// edge, `end % 2` the side, `end ^ 1` the other end. A loop has both ends at one node, so it
+/// is met twice in that node's incidence list and counts 2 in its degree.
+///
+/// All accessors are O(1), allocate nothing, and accept any id: an id that is not an element
+/// of this graph reads as absent, and list links return INVALID_ID at the ends of a list.
+/// Precondition of the per-element accessors other than hasNode/hasEdge: the element is in
+/// this graph (asserted in debug builds).
+class GraphCore {
+public:
+    /// A root with a hierarchy of its own.
+    explicit GraphCore(GraphHolder* holder);
+    /// A child of `parent` holding the elements of `contents` (parent itself or one of its
+    /// children), in the same orders.
+    GraphCore(GraphHolder* holder, GraphCore* parent, const GraphCore& contents, std::string name);
+    GraphCore(const GraphCore&) = delete;
+    GraphCore& operator=(const GraphCore&) = delete;
+    ~GraphCore();
+
+    bool hasNode(std::uint32_t n) const { return n < m_nodes.size() && m_nodes[n].prev != ABSENT; }
+    bool hasEdge(std::uint32_t e) const { return e < m_edges.size() && m_edges[e].prev != ABSENT; }
+    std::uint32_t nodeCount() const { return m_nodeCount; }
+    std::uint32_t edgeCount() const { return m_edgeCount; }
+
+    /// The node at an edge end; the ends of edges not in this graph may be stale.
+    std::uint32_t endNode(std::uint32_t end) const { return m_hierarchy->endNode[end]; }
+    std::uint32_t source(std::uint32_t e) const { return m_hierarchy->endNode[2 * e]; }
+    std::uint32_t target(std::uint32_t e) const { return m_hierarchy->endNode[2 * e + 1]; }
+    /// The number of edge ends at n in this graph.
+    std::uint32_t degree(std::uint32_t n) const { return m_nodes[n].degree; }
+
+    /// Nodes and edges in this graph's order (creation order, removals closing the gaps).
+    std::uint32_t firstNode() const { return m_firstNode; }
+    std::uint32_t lastNode() const { return m_lastNode; }
+    std::uint32_t nextNode(std::uint32_t n) const { return m_nodes[n].next; }
+    std::uint32_t prevNode(std::uint32_t n) const { return m_nodes[n].prev; }
+    std::uint32_t firstEdge() const { return m_firstEdge; }
+    std::uint32_t lastEdge() const { return m_lastEdge; }
+    std::uint32_t nextEdge(std::uint32_t e) const { return m_edges[e].next; }
+    std::uint32_t prevEdge(std::uint32_t e) const { return m_edges[e].prev; }
+
+    /// n's incidence list as edge ends, in incidence order (the rotation, in a planar map).
+    std::uint32_t firstEnd(std::uint32_t n) const { return m_nodes[n].firstEnd; }
+    std::uint32_t lastEnd(std::uint32_t n) const { return m_nodes[n].lastEnd; }
+    std::uint32_t nextEnd(std::uint32_t end) const { return m_ends[end].next; }
+    std::uint32_t prevEnd(std::uint32_t end) const { return m_ends[end].prev; }
+
+    /// One past the largest node / edge id ever handed out in the hierarchy.
+    std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
+    std::uint32_t edgeIdBound() const {
+        return static_cast<std::uint32_t>(m_hierarchy->endNode.size() / 2);
+    }
+
+    bool isRoot() const { return m_parent == nullptr; }
+    GraphCore* parent() const { return m_parent; }
+    GraphCore* root();
+    GraphHolder* holder() const { return m_holder; }
+
+    /// A new node in this graph and every ancestor, last in each order. O(depth) amortised.
+    std::uint32_t addNode();
+    /// A new edge source -> target in this graph and every ancestor, last in every order and
+    /// last in both incidence lists. Both nodes must be in this graph; INVALID_ID otherwise.
+    std::uint32_t addEdge(std::uint32_t source, std::uint32_t target);
+    /// Removes n and its edges from this graph and its descendants (inAllGraphs: from the whole
+    /// hierarchy). No change when n is not in this graph. O(degree) per graph touched.
+    void removeNode(std::uint32_t n, bool inAllGraphs);
+    void removeEdge(std::uint32_t e, bool inAllGraphs);
+
+    /// Root only. Replaces n's incidence order by `ends`, which lists each end at n exactly
+    /// once. Existing sub-graphs keep their order; sub-graphs cloned later copy the new one.
+    /// Calls structureChanged. O(degree). Refused (asserted; no change in release) when
+    /// `ends` is not a permutation of n's ends.
+    void setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, std::size_t count);
+    /// Root only. A new edge source -> target (last in allEdges order) whose source end goes
+    /// right after the end `sourceAfter` of n's incidence list, and whose target end right
+    /// after `targetAfter`; INVALID_ID puts an end first. `sourceAfter` must be an end at
+    /// source, `targetAfter` an end at target. For a loop the source end is placed first, so
+    /// `targetAfter` may name it (2 * edgeIdBound()). Calls structureChanged. O(1).
+    /// INVALID_ID (no change) when a node or a position is not valid.
+    std::uint32_t addEdgeAt(std::uint32_t source, std::uint32_t sourceAfter, std::uint32_t target,
+                            std::uint32_t targetAfter);
+
+    /// A new child of this graph holding the elements of `contents`; owned by this graph.
+    Graph* cloneChild(const GraphCore& contents, const std::string& name);
+    std::size_t childCount() const { return m_children.size(); }
+    Graph* child(std::size_t i) const { return m_children[i].graph.get(); }
+    /// Destroys the direct child whose public object is `sub`; false when there is none.
+    bool removeChild(const Graph* sub);
+    /// True while the parent deletes this graph: deleting a sub-graph any other way is a bug.
+    bool isBeingRemoved() const { return m_beingRemoved; }
+
+    const std::string& name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
+
+    /// Makes this empty root a copy of `source` with the same ids, ends and orders.
+    void copyFrom(const Graph& source);
+
+    /// False, with the broken invariant named in `why`, when the lists, counts, degrees or the
+    /// sub-graph inclusion are inconsistent. O(n + m) per graph of the subtree.
+    bool checkInvariants(std::string& why) const;
+
+    /// Marks an element id as absent in the prev links.
+    static constexpr std::uint32_t ABSENT = 0xFFFFFFFEu;
+
+private:
+    struct NodeSlot {
+        std::uint32_t prev;
+        std::uint32_t next;
+        std::uint32_t firstEnd;
+        std::uint32_t lastEnd;
+        std::uint32_t degree;
+    };
+    struct Link {
+        std::uint32_t prev;
+        std::uint32_t next;
+    };
+    struct Child {
+        std::unique_ptr<Graph> graph;
+        GraphCore* core;
+    };
+
+    void linkNode(std::uint32_t n);
+    void linkEdge(std::uint32_t e);
+    void linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after);
+    void unlinkEnd(std::uint32_t end, std::uint32_t n);
+    void dropEdge(std::uint32_t e);
+    void dropNode(std::uint32_t n);
+    void notify();
+    /// The graphs of the subtree at this graph that hold element `has`, parents first.
+    template <class Has>
+    void collectHolding(std::vector<GraphCore*>& out, Has has);
+
+    GraphHolder* m_holder;
+    GraphCore* m_parent = nullptr;
+    std::unique_ptr<Hierarchy> m_ownHierarchy;
+    Hierarchy* m_hierarchy = nullptr;
+    std::string m_name;
+    std::vector<NodeSlot> m_nodes;
+    std::vector<Link> m_edges;
+    std::vector<Link> m_ends;
+    std::uint32_t m_firstNode = INVALID_ID;
+    std::uint32_t m_lastNode = INVALID_ID;
+    std::uint32_t m_firstEdge = INVALID_ID;
+    std::uint32_t m_lastEdge = INVALID_ID;
+    std::uint32_t m_nodeCount = 0;
+    std::uint32_t m_edgeCount = 0;
+    std::vector<Child> m_children;
+    bool m_beingRemoved = false;
+};
+
+/// Our implementation of Graph (Base = Graph) and the graph part of a planar map
+/// (Base = PlanarConMap): every virtual of Graph forwards to the GraphCore. Explicitly
+/// instantiated for both bases in GraphImpl.cpp; sub-graphs are always GraphImpl<Graph>.
+template <class Base>
+class GraphImpl : public Base, public GraphHolder {
+public:
+    /// An empty root.
+    GraphImpl();
+    /// A root copy of `source` (any Graph, root or sub-graph, any implementation): the same
+    /// node and edge ids (ids not in source are absent), the same ends, incidence orders and
+    /// allNodes/allEdges orders, no sub-graphs. O(n + m), a flat copy when source is ours.
+    explicit GraphImpl(const Graph& source);
+    /// A sub-graph of `parent` holding the elements of `contents`; used by cloneSubGraph.
+    GraphImpl(GraphCore* parent, const GraphCore& contents, const std::string& name);
+    ~GraphImpl() override;
+
+    Graph* asGraph() override { return this; }
+    GraphCore& core() override { return m_core; }
+    const GraphCore& core() const override { return m_core; }
+
+    unsigned nodeCount() const override;
+    unsigned edgeCount() const override;
+    node anyNode() const override;
+    edge anyEdge() const override;
+    bool isElement(node n) const override;
+    bool isElement(edge e) const override;
+    node sourceOf(edge e) const override;
+    node targetOf(edge e) const override;
+    node oppositeOf(edge e, node n) const override;
+    unsigned degreeOf(node n) const override;
+    node newNode() override;
+    edge newEdge(node source, node target) override;
+    void removeNode(node n, bool inAllGraphs = false) override;
+    void removeEdge(edge e, bool inAllGraphs = false) override;
+    Iterator<node>* allNodes() const override;
+    Iterator<edge>* allEdges() const override;
+    Iterator<node>* neighbourNodes(node n) const override;
+    Iterator<edge>* incidentEdges(node n) const override;
+    Graph* cloneSubGraph(const std::string& name = "unnamed", bool addSibling = false) override;
+    void removeSubGraph(Graph* sub) override;
+    Iterator<Graph*>* subGraphs() const override;
+    Graph* getSuperGraph() const override;
+    Graph* getRoot() const override;
+    std::string getName() const override;
+    void setName(const std::string& name) override;
+    unsigned nodeIdBound() const override;
+    unsigned edgeIdBound() const override;
+
+protected:
+    GraphCore m_core;
+};
+
+extern template class GraphImpl<Graph>;
+extern template class GraphImpl<PlanarConMap>;
+
+/// g's GraphCore, or nullptr when g is null or not our implementation. Lets algorithms read
+/// the structure without virtual calls or iterators.
+const GraphCore* coreOf(const Graph* g);
+GraphCore* coreOf(Graph* g);
+
+} // namespace svl::detail
