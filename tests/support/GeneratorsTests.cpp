@@ -78,6 +78,10 @@ const FamilyExpectation FAMILIES[] = {
     {Family::Mixed, false, [](long long) { return -1LL; }},
 };
 
+void PrintTo(const FamilyExpectation& e, std::ostream* os) {
+    *os << familyName(e.family);
+}
+
 class EveryFamily : public ::testing::TestWithParam<FamilyExpectation> {};
 
 TEST_P(EveryFamily, IsSimplePlanarAndOfTheAnnouncedSize) {
