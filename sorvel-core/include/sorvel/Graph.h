@@ -64,10 +64,11 @@ public:
     virtual Iterator<edge>* incidentEdges(node n) const = 0;
 
     /// A new sub-graph holding all nodes and edges of this graph, as a child of this graph
-    /// (or, with addSibling, of this graph's parent). Owned by its parent. O(n + m).
+    /// (or, with addSibling, of this graph's parent; a root has no parent and takes the copy as
+    /// its own child). Same handles and orders as this graph. Owned by its parent. O(n + m).
     virtual Graph* cloneSubGraph(const std::string& name = "unnamed", bool addSibling = false) = 0;
     /// Destroys a direct sub-graph of this graph together with its own sub-graphs; the
-    /// elements stay in this graph.
+    /// elements stay in this graph. No change when sub is not a direct sub-graph.
     virtual void removeSubGraph(Graph* sub) = 0;
     /// The direct sub-graphs, in creation order; a new iterator.
     virtual Iterator<Graph*>* subGraphs() const = 0;
