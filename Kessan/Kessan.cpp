@@ -94,7 +94,8 @@ std::string Kessan::sorvelRelease() const {
 
 bool Kessan::check(std::string& errorMessage) {
     // The simplicity test is skipped when the graph is not planar: one message serves both.
-    if (svl::PlanarityTest::isPlanar(graph) && svl::SimpleTest::isSimple(graph)) {
+    if (graph != nullptr && svl::PlanarityTest::isPlanar(graph) &&
+        svl::SimpleTest::isSimple(graph)) {
         return true;
     }
     errorMessage = "The graph must be planar simple";
@@ -123,6 +124,14 @@ bool Kessan::run() {
     // Declared before the map, so the map dies first and the added elements go after it, on
     // every way out of this function.
     AddedElements added(graph);
+    // Room for the most a triangulation of a planar simple graph can add (at most 2n - 4 faces
+    // get a centre, and the result has at most 3n' - 6 edges), so that recording an element
+    // never allocates: an element made but not recorded would outlive an exception. The
+    // pages are only touched as far as they are used.
+    const std::size_t nodeCount = graph->nodeCount();
+    const std::size_t edgeCount = graph->edgeCount();
+    added.nodes.reserve(2 * nodeCount);
+    added.edges.reserve(9 * nodeCount > edgeCount ? 9 * nodeCount - edgeCount : 0);
     svl::triangulate2(graph, added.nodes, added.edges);
     std::unique_ptr<svl::PlanarConMap> mapG(svl::computePlanarConMap(graph));
     if (mapG == nullptr) {
