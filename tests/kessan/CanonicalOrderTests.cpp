@@ -137,7 +137,7 @@ TEST(CanonicalOrdering, IsCanonicalAndEqualsTheLiteralPeelingOnTriangulations) {
         auto built = svl::test::build(c.graph);
         auto map = mapOf(built.graph.get());
         ASSERT_NE(map, nullptr);
-        const auto before = svl::test::snapshot(map.get());
+        const auto before = svl::test::snapshot(*map);
         for (edge e : startEdges(map.get(), c.graph.nodes)) {
             SCOPED_TRACE("start edge " + std::to_string(e.id));
             std::vector<node> fast;
@@ -147,7 +147,7 @@ TEST(CanonicalOrdering, IsCanonicalAndEqualsTheLiteralPeelingOnTriangulations) {
             std::vector<node> literal;
             ASSERT_TRUE(svl::test::literalCanonicalOrdering(map.get(), literal, e));
             EXPECT_EQ(fast, literal);
-            EXPECT_EQ(svl::test::snapshot(map.get()), before);
+            EXPECT_EQ(before.diff(svl::test::snapshot(*map)), "");
         }
     }
 }
@@ -235,11 +235,11 @@ TEST(CanonicalOrdering, StopsWithInvalidEntriesOnMapsThatAreNotTriangulated) {
         auto built = svl::test::build(c.graph);
         auto map = mapOf(built.graph.get());
         ASSERT_NE(map, nullptr);
-        const auto before = svl::test::snapshot(map.get());
+        const auto before = svl::test::snapshot(*map);
         for (edge e : startEdges(map.get(), 5)) {
             std::vector<node> fast;
             svl::canonicalOrdering(map.get(), fast, e);
-            EXPECT_EQ(svl::test::snapshot(map.get()), before);
+            EXPECT_EQ(before.diff(svl::test::snapshot(*map)), "");
             ASSERT_EQ(fast.size(), map->nodeCount());
             const bool complete =
                 std::none_of(fast.begin(), fast.end(), [](node n) { return !n.isValid(); });

@@ -59,7 +59,7 @@ TEST(KessanRun, LeavesTheGraphAsItWasWhenAnAllocationFails) {
             SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
             auto built = svl::test::build(list);
             svl::LayoutProperty layout(built.graph.get());
-            const auto before = svl::test::snapshot(built.graph.get());
+            const auto before = svl::test::snapshot(*built.graph);
             svl::AlgorithmContext context;
             context.graph = built.graph.get();
             context.result = &layout;
@@ -73,7 +73,7 @@ TEST(KessanRun, LeavesTheGraphAsItWasWhenAnAllocationFails) {
                 threw = true;
             }
             const bool failedInside = allocationsBeforeFailure.exchange(-1) == -1;
-            ASSERT_EQ(svl::test::snapshot(built.graph.get()), before);
+            ASSERT_EQ(before.diff(svl::test::snapshot(*built.graph)), "");
             if (!failedInside) {
                 // The run finished before the chosen allocation: every point has been tried.
                 EXPECT_TRUE(ran);

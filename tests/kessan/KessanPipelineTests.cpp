@@ -45,7 +45,8 @@ Layout layOut(svl::test::BuiltGraph& built) {
     Layout result;
     result.ran = kessan.run();
     std::string why;
-    EXPECT_TRUE(svl::test::gridPoints(layout, built.nodes, result.points, why)) << why;
+    EXPECT_TRUE(svl::test::gridPoints(*built.graph, layout, built.nodes, result.points, why))
+        << why;
     return result;
 }
 
@@ -78,10 +79,10 @@ TEST(KessanPipeline, DrawsEveryFamilyCrossingFreeAndRestoresTheGraph) {
         const EdgeList list =
             svl::test::relabel(svl::test::planarFamily(c.family, c.nodes, c.seed), c.seed);
         auto built = svl::test::build(list);
-        const auto before = svl::test::snapshot(built.graph.get());
+        const auto before = svl::test::snapshot(*built.graph);
         const Layout layout = layOut(built);
         ASSERT_TRUE(layout.ran);
-        EXPECT_EQ(svl::test::snapshot(built.graph.get()), before);
+        EXPECT_EQ(before.diff(svl::test::snapshot(*built.graph)), "");
         for (std::size_t i = 0; i < layout.points.size(); ++i) {
             ASSERT_GE(layout.points[i].x, 0) << "node " << i << " has no coordinate";
         }
@@ -130,7 +131,7 @@ TEST(KessanPipeline, DrawsTheTriangulatedMapWithinTheGridOfItsSize) {
                                         index.at(map->targetOf(e).id));
         }
         std::vector<Point> points;
-        ASSERT_TRUE(svl::test::gridPoints(layout, nodes, points, why)) << why;
+        ASSERT_TRUE(svl::test::gridPoints(*map, layout, nodes, points, why)) << why;
         const std::int64_t n = static_cast<std::int64_t>(nodes.size());
         for (const Point& p : points) {
             ASSERT_TRUE(0 <= p.x && p.x <= 2 * n - 4 && 0 <= p.y && p.y <= n - 2)
@@ -178,7 +179,7 @@ TEST(KessanPipeline, AppliesThroughTheFrameworkByName) {
         << message;
     std::vector<Point> points;
     std::string why;
-    ASSERT_TRUE(svl::test::gridPoints(layout, built.nodes, points, why)) << why;
+    ASSERT_TRUE(svl::test::gridPoints(*built.graph, layout, built.nodes, points, why)) << why;
     EXPECT_TRUE(svl::test::isPlaneDrawing(points, list, why)) << why;
 
     auto k5 = svl::test::build(svl::test::complete(5));

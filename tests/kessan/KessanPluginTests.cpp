@@ -118,7 +118,7 @@ TEST_P(KessanSmallGraphs, TakeTheFixedPositionsInIterationOrder) {
     svl::LayoutProperty layout(built.graph.get());
     const Coord unset(-7, -7, -7);
     layout.setAllNodeValue(unset);
-    const auto before = svl::test::snapshot(built.graph.get());
+    const auto before = svl::test::snapshot(*built.graph);
     auto plugin = pluginFor(built.graph.get(), &layout);
     ASSERT_TRUE(plugin->run());
 
@@ -127,7 +127,7 @@ TEST_P(KessanSmallGraphs, TakeTheFixedPositionsInIterationOrder) {
     for (svl::node n : svl::iterate(built.graph->allNodes())) {
         EXPECT_EQ(layout.getNodeValue(n), expected[i++]);
     }
-    EXPECT_EQ(svl::test::snapshot(built.graph.get()), before);
+    EXPECT_EQ(before.diff(svl::test::snapshot(*built.graph)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, KessanSmallGraphs, ::testing::ValuesIn(SMALL_CASES),
@@ -149,10 +149,10 @@ TEST(KessanRun, RefusesGraphsThatAreNotPlanarSimpleAndLeavesThemAsTheyWere) {
         svl::LayoutProperty layout(built.graph.get());
         const Coord unset(-7, -7, -7);
         layout.setAllNodeValue(unset);
-        const auto before = svl::test::snapshot(built.graph.get());
+        const auto before = svl::test::snapshot(*built.graph);
         auto plugin = pluginFor(built.graph.get(), &layout);
         EXPECT_FALSE(plugin->run());
-        EXPECT_EQ(svl::test::snapshot(built.graph.get()), before);
+        EXPECT_EQ(before.diff(svl::test::snapshot(*built.graph)), "");
         for (svl::node n : built.nodes) {
             EXPECT_EQ(layout.getNodeValue(n), unset);
         }
