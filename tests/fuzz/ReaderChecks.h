@@ -1,0 +1,66 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzChecks.h"
+#include "InputGraph.h"
+#include "Readers.h"
+
+namespace svl::fuzz {
+
+/// The name every reader target gives its input, so that messages can be checked for it.
+inline const std::string INPUT_NAME = "input";
+
+/// What every reader must guarantee, whatever the bytes: a refusal says where, in the form
+/// "input:line[:column]: what" with the line inside the text; an accepted graph is consistent
+/// (every edge end a node, one line per edge, names interned once each) and its names pass or
+/// fail checkNames without harm.
+inline void checkReadResult(std::string_view text, bool isRead, const cli::InputGraph& graph,
+                            const std::string& message) {
+    // One past the last line: an error at the end of a file without a final newline, or at
+    // end of input, may point there.
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+    if (!isRead) {
+        const std::string prefix = INPUT_NAME + ":";
+        SVL_FUZZ_REQUIRE(message.compare(0, prefix.size(), prefix) == 0, message);
+        std::size_t pos = prefix.size();
+        std::uint64_t line = 0;
+        bool hasLine = false;
+        while (pos < message.size() && message[pos] >= '0' && message[pos] <= '9' && line < lines) {
+            line = line * 10 + static_cast<std::uint64_t>(message[pos] - '0');
+            hasLine = true;
+            ++pos;
+        }
+        if (hasLine) {
+            SVL_FUZZ_REQUIRE(line >= 1 && line <= lines, message);
+        }
+        SVL_FUZZ_REQUIRE(message.find('\n') == std::string::npos, message);
+        return;
+    }
+
+    SVL_FUZZ_REQUIRE(graph.edgeLines.size() == graph.edges.size(), "");
+    SVL_FUZZ_REQUIRE(graph.nodeCount() <= cli::MAX_ELEMENTS, "");
+    // An input of b bytes names at most b nodes and has at most b edges of its own; the limit
+    // rules out a reader inventing elements.
+    SVL_FUZZ_REQUIRE(graph.nodeCount() <= text.size() + 1, std::to_string(graph.nodeCount()));
+    for (std::size_t i = 0; i < graph.edges.size(); ++i) {
+        const auto [u, v] = graph.edges[i];
+        SVL_FUZZ_REQUIRE(u < graph.nodeCount() && v < graph.nodeCount(),
+                         std::to_string(u) + " " + std::to_string(v));
+        SVL_FUZZ_REQUIRE(graph.edgeLines[i] <= lines, std::to_string(graph.edgeLines[i]));
+    }
+    for (std::uint32_t n = 0; n < graph.nodeCount(); ++n) {
+        SVL_FUZZ_REQUIRE(graph.find(graph.nameOf(n)) == n, std::string(graph.nameOf(n)));
+    }
+    std::string nameMessage;
+    if (!cli::checkNames(graph, INPUT_NAME, nameMessage)) {
+        SVL_FUZZ_REQUIRE(nameMessage.compare(0, INPUT_NAME.size() + 1, INPUT_NAME + ":") == 0,
+                         nameMessage);
+    }
+}
+
+} // namespace svl::fuzz
