@@ -1,0 +1,137 @@
+#include "InputGraph.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace svl::cli {
+
+std::uint64_t hashName(std::string_view s) {
+    constexpr std::uint64_t M = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ (s.size() * M);
+    const char* p = s.data();
+    std::size_t n = s.size();
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * M;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * M;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+std::size_t findBadNameByte(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) {
+                return i;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07u;
+        } else {
+            return i;
+        }
+        if (i + len > s.size()) {
+            return i;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) {
+                return i;
+            }
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return i;
+        }
+        i += len;
+    }
+    return std::string_view::npos;
+}
+
+void InputGraph::reserve(std::size_t nodes, std::size_t edgeCount) {
+    m_nameEnd.reserve(nodes);
+    edges.reserve(edgeCount);
+    edgeLines.reserve(edgeCount);
+}
+
+void InputGraph::grow() {
+    std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
+    std::vector<std::uint32_t> slots(size, 0);
+    std::vector<std::uint32_t> hashes(size, 0);
+    std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i] == 0) {
+            continue;
+        }
+        std::size_t at = m_slotHash[i] & mask;
+        while (slots[at] != 0) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = m_slots[i];
+        hashes[at] = m_slotHash[i];
+    }
+    m_slots.swap(slots);
+    m_slotHash.swap(hashes);
+}
+
+std::uint32_t InputGraph::find(std::string_view name) const {
+    if (m_slots.empty()) {
+        return UINT32_MAX;
+    }
+    auto h = static_cast<std::uint32_t>(hashName(name));
+    std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = h & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+        if (m_slotHash[at] == h && nameOf(m_slots[at] - 1) == name) {
+            return m_slots[at] - 1;
+        }
+    }
+    return UINT32_MAX;
+}
+
+std::uint32_t InputGraph::intern(std::string_view name) {
+    if (2 * (m_nameEnd.size() + 1) > m_slots.size()) {
+        grow();
+    }
+    auto h = static_cast<std::uint32_t>(hashName(name));
+    std::size_t mask = m_slots.size() - 1;
+    std::size_t at = h & mask;
+    for (; m_slots[at] != 0; at = (at + 1) & mask) {
+        if (m_slotHash[at] == h && nameOf(m_slots[at] - 1) == name) {
+            return m_slots[at] - 1;
+        }
+    }
+    if (nodeCount() >= MAX_ELEMENTS - 1) {
+        throw std::length_error("more than 2^31 nodes");
+    }
+    m_names.append(name);
+    m_nameEnd.push_back(m_names.size());
+    auto n = static_cast<std::uint32_t>(m_nameEnd.size() - 1);
+    m_slots[at] = n + 1;
+    m_slotHash[at] = h;
+    return n;
+}
+
+} // namespace svl::cli

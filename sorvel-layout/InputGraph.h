@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace svl::cli {
+
+/// More nodes or edges than this are refused: the framework's handles are 32-bit and a count
+/// this large would exhaust memory long before the layout finished.
+inline constexpr std::uint64_t MAX_ELEMENTS = std::uint64_t{1} << 31;
+
+/// A graph as read from a file, before it becomes a framework graph: nodes are named, in the order
+/// they first appear, and each edge remembers the line it was read from (0 when the format's
+/// parser does not tell), so that every message can point into the user's file.
+class InputGraph {
+public:
+    /// The node named `name`, added at the end when new. O(|name|) expected.
+    std::uint32_t intern(std::string_view name);
+    /// The node named `name`, or UINT32_MAX when there is none.
+    std::uint32_t find(std::string_view name) const;
+    void addEdge(std::uint32_t u, std::uint32_t v, std::uint32_t line) {
+        edges.emplace_back(u, v);
+        edgeLines.push_back(line);
+    }
+
+    std::size_t nodeCount() const { return m_nameEnd.size(); }
+    std::size_t edgeCount() const { return edges.size(); }
+    std::string_view nameOf(std::uint32_t n) const {
+        std::uint64_t begin = n == 0 ? 0 : m_nameEnd[n - 1];
+        return std::string_view(m_names).substr(begin, m_nameEnd[n] - begin);
+    }
+    void reserve(std::size_t nodes, std::size_t edgeCount);
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::vector<std::uint32_t> edgeLines;
+    std::string graphName;
+    bool isDirected = false;
+
+private:
+    void grow();
+
+    // All names in one buffer: a name costs its bytes plus eight, not a string object each.
+    std::string m_names;
+    std::vector<std::uint64_t> m_nameEnd;
+    // Open addressing over node indices + 1 (0 is empty); the hash is stored beside it so that a
+    // probe compares names only on a likely match.
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_slotHash;
+};
+
+/// A fast 64-bit hash of a byte string, good enough for interning.
+std::uint64_t hashName(std::string_view s);
+
+/// The first byte offset in `s` that is not valid UTF-8 or is a control character, or npos.
+std::size_t findBadNameByte(std::string_view s);
+
+} // namespace svl::cli

@@ -1,0 +1,102 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "Readers.h"
+
+namespace svl::cli {
+
+std::size_t FdSource::read(char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t got = ::read(m_fd, buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw std::runtime_error(m_name + ": " + std::strerror(errno));
+        }
+    }
+}
+
+std::size_t StringSource::read(char* buffer, std::size_t size) {
+    std::size_t n = std::min(size, m_text.size());
+    std::memcpy(buffer, m_text.data(), n);
+    m_text.remove_prefix(n);
+    return n;
+}
+
+bool readAll(ByteSource& source, const std::string& name, std::uint64_t limit, std::string& text,
+             std::string& errorMessage) {
+    constexpr std::size_t BLOCK = std::size_t{1} << 20;
+    text.clear();
+    for (;;) {
+        std::size_t old = text.size();
+        text.resize(old + BLOCK);
+        std::size_t got = source.read(text.data() + old, BLOCK);
+        text.resize(old + got);
+        if (got == 0) {
+            return true;
+        }
+        if (text.size() > limit) {
+            errorMessage = name + ": larger than " + std::to_string(limit >> 20) +
+                           " MiB; this format is read whole, use an edge list for bigger graphs";
+            return false;
+        }
+    }
+}
+
+std::string positioned(const std::string& name, std::uint64_t line, std::uint64_t column,
+                       const std::string& what) {
+    std::string s = name + ":" + std::to_string(line);
+    if (column != 0) {
+        s += ":" + std::to_string(column);
+    }
+    return s + ": " + what;
+}
+
+std::pair<std::uint64_t, std::uint64_t> lineAndColumn(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::uint64_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, offset - lineStart + 1};
+}
+
+std::uint32_t LineCounter::lineAt(std::size_t offset) {
+    offset = std::min(offset, m_text.size());
+    if (offset > m_pos) {
+        m_line += static_cast<std::uint32_t>(
+            std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                       m_text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        m_pos = offset;
+    }
+    return m_line;
+}
+
+bool checkNames(const InputGraph& graph, const std::string& name, std::string& errorMessage) {
+    for (std::size_t n = 0; n < graph.nodeCount(); ++n) {
+        std::string_view s = graph.nameOf(static_cast<std::uint32_t>(n));
+        std::size_t bad = findBadNameByte(s);
+        if (bad != std::string_view::npos) {
+            errorMessage = name + ": node " + std::to_string(n + 1) +
+                           ": name has a control character or is not UTF-8 (byte " +
+                           std::to_string(bad + 1) + ")";
+            return false;
+        }
+        if (s.empty()) {
+            errorMessage = name + ": node " + std::to_string(n + 1) + ": empty name";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace svl::cli

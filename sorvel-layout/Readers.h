@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "InputGraph.h"
+
+namespace svl::cli {
+
+/// Bytes of an input, read in blocks.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    /// Up to `size` bytes into `buffer`; 0 at the end. Throws InputError when reading fails.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+/// Reads a file descriptor it does not own.
+class FdSource final : public ByteSource {
+public:
+    FdSource(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+    std::size_t read(char* buffer, std::size_t size) override;
+
+private:
+    int m_fd;
+    std::string m_name;
+};
+
+class StringSource final : public ByteSource {
+public:
+    explicit StringSource(std::string_view text) : m_text(text) {}
+    std::size_t read(char* buffer, std::size_t size) override;
+
+private:
+    std::string_view m_text;
+};
+
+/// The whole input, for the formats whose parsers need it at once. Refuses more than
+/// `limit` bytes rather than running out of memory on the way.
+bool readAll(ByteSource& source, const std::string& name, std::uint64_t limit, std::string& text,
+             std::string& errorMessage);
+
+/// "name:line:column: what" (the column left out when 0), the form of every reader's message.
+std::string positioned(const std::string& name, std::uint64_t line, std::uint64_t column,
+                       const std::string& what);
+/// The 1-based line and byte column of `offset` in `text`. O(offset).
+std::pair<std::uint64_t, std::uint64_t> lineAndColumn(std::string_view text, std::size_t offset);
+
+/// Counts lines up to increasing offsets of one text, so that giving each of many elements its
+/// line costs one pass over the text in total.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : m_text(text) {}
+    /// The 1-based line of `offset`; offsets must not decrease between calls.
+    std::uint32_t lineAt(std::size_t offset);
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::uint32_t m_line = 1;
+};
+
+/// Every reader returns false with a positioned message when the input is malformed; `graph`
+/// then holds what was read so far and must be discarded. Each is iterative: nesting depth costs
+/// heap, not stack.
+bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph,
+                  std::string& errorMessage);
+bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
+             std::string& errorMessage);
+bool readGraphml(std::string_view text, const std::string& name, InputGraph& graph,
+                 std::string& errorMessage);
+bool readJson(std::string_view text, const std::string& name, InputGraph& graph,
+              std::string& errorMessage);
+bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
+             std::string& errorMessage);
+
+/// Names end up in XML, JSON and DOT: refuse control characters and broken UTF-8 once, here.
+bool checkNames(const InputGraph& graph, const std::string& name, std::string& errorMessage);
+
+} // namespace svl::cli

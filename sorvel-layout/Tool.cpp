@@ -1,0 +1,509 @@
+#include "Tool.h"
+
+#include <sorvel/Algorithm.h>
+#include <sorvel/Error.h>
+#include <sorvel/Graph.h>
+#include <sorvel/LayoutProperty.h>
+#include <sorvel/PluginLister.h>
+#include <sorvel/PluginLoader.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "DrawingCheck.h"
+#include "Progress.h"
+#include "Readers.h"
+#include "Witness.h"
+#include "Writers.h"
+
+namespace svl::cli {
+namespace {
+
+constexpr const char* TOOL = "sorvel-layout";
+// Formats read whole are parsed in memory; past this an edge list, read in blocks, is the way.
+constexpr std::uint64_t WHOLE_INPUT_LIMIT = std::uint64_t{1} << 30;
+// A float holds every integer up to 2^24 exactly, and no more.
+constexpr double EXACT_FLOAT_LIMIT = 16777216.0;
+constexpr std::size_t LISTED_FAULTS = 20;
+
+void say(const std::string& s) {
+    std::fprintf(stderr, "%s: %s\n", TOOL, s.c_str());
+}
+
+int usageError(const std::string& what) {
+    say(what);
+    std::fprintf(stderr, "%s\n", usageLine().c_str());
+    return EXIT_BAD_INPUT;
+}
+
+std::string folderOf(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string executablePath() {
+    std::string buf(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    return n > 0 ? buf.substr(0, static_cast<std::size_t>(n)) : std::string();
+}
+
+/// The plugin folders in the order they are loaded: a plugin registered first keeps its name.
+std::vector<std::string> pluginFolders(const Options& options) {
+    std::vector<std::string> dirs = options.pluginDirs;
+    if (const char* env = std::getenv("SORVEL_PLUGIN_PATH")) {
+        std::stringstream ss(env);
+        for (std::string d; std::getline(ss, d, ':');) {
+            if (!d.empty()) {
+                dirs.push_back(d);
+            }
+        }
+    }
+    std::string exeDir = folderOf(executablePath());
+#ifdef SVL_TOOL_BUILD_BIN_DIR
+    // A tool run from the build tree uses the plugins built beside it, not an older install.
+    char* real = ::realpath(SVL_TOOL_BUILD_BIN_DIR, nullptr);
+    bool isInBuildTree = real != nullptr && exeDir == real;
+    std::free(real);
+    if (isInBuildTree) {
+        dirs.push_back(SVL_PLUGIN_BUILD_DIR);
+        return dirs;
+    }
+#endif
+    dirs.push_back(exeDir + "/../" SVL_INSTALL_LIBDIR "/sorvel/plugins");
+#ifdef SVL_TOOL_PLUGIN_INSTALL_DIR
+    dirs.push_back(SVL_TOOL_PLUGIN_INSTALL_DIR);
+#endif
+    return dirs;
+}
+
+/// Loads every plugin folder; what the loader says goes into `log`, shown only when it matters.
+bool loadAllPlugins(const Options& options, std::string& log, std::string& errorMessage) {
+    for (const std::string& dir : options.pluginDirs) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            errorMessage = dir + ": not a plugin folder";
+            return false;
+        }
+    }
+    std::ostringstream captured;
+    svl::setErrorStream(&captured);
+    std::set<std::string> seen;
+    for (const std::string& dir : pluginFolders(options)) {
+        char* real = ::realpath(dir.c_str(), nullptr);
+        if (real == nullptr) {
+            continue;
+        }
+        bool isNew = seen.insert(real).second;
+        std::free(real);
+        if (isNew) {
+            std::string messages;
+            svl::loadPlugins(dir, messages);
+            log += messages;
+        }
+    }
+    svl::setErrorStream(nullptr);
+    log += captured.str();
+    return true;
+}
+
+std::vector<PluginInfo> layouts() {
+    std::vector<PluginInfo> all = PluginLister::availablePlugins();
+    std::erase_if(all, [](const PluginInfo& p) { return p.category != "Layout"; });
+    return all;
+}
+
+void printList() {
+    std::vector<PluginInfo> all = layouts();
+    if (all.empty()) {
+        std::printf("no layouts registered\n");
+        return;
+    }
+    std::size_t wName = 4, wGroup = 5, wRelease = 7, wInfo = 4;
+    for (const PluginInfo& p : all) {
+        wName = std::max(wName, p.name.size());
+        wGroup = std::max(wGroup, p.group.size());
+        wRelease = std::max(wRelease, p.release.size());
+        wInfo = std::max(wInfo, p.info.size());
+    }
+    auto row = [&](const std::string& a, const std::string& b, const std::string& c,
+                   const std::string& d, const std::string& e) {
+        std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(wName), a.c_str(),
+                    static_cast<int>(wGroup), b.c_str(), static_cast<int>(wRelease), c.c_str(),
+                    static_cast<int>(wInfo), d.c_str(), e.c_str());
+    };
+    row("NAME", "GROUP", "RELEASE", "INFO", "AUTHOR");
+    for (const PluginInfo& p : all) {
+        row(p.name, p.group, p.release, p.info, p.author);
+    }
+}
+
+std::string where(const std::string& file, std::uint32_t line) {
+    return line == 0 ? file : file + ":" + std::to_string(line);
+}
+
+std::string edgeText(const InputGraph& g, std::uint32_t e) {
+    auto [u, v] = g.edges[e];
+    return std::string(g.nameOf(u)) + " -- " + std::string(g.nameOf(v));
+}
+
+OutputFormat outputFormatFor(const Options& o, const std::string& path) {
+    if (o.to && path == o.output) {
+        return *o.to;
+    }
+    return outputFormatOfPath(path).value_or(o.to.value_or(OutputFormat::CSV));
+}
+
+void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
+    switch (f) {
+    case OutputFormat::SVG:
+        writeSvg(d, out);
+        break;
+    case OutputFormat::DOT:
+        writeDot(d, out);
+        break;
+    case OutputFormat::JSON:
+        writeJson(d, out);
+        break;
+    case OutputFormat::CSV:
+        writeCsv(d, out);
+        break;
+    }
+}
+
+/// The witness as a graph of its own, its nodes on a circle so that the picture shows the
+/// crossing it cannot avoid.
+void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::uint32_t>& edges) {
+    InputGraph w;
+    w.graphName = "witness";
+    for (std::uint32_t e : edges) {
+        std::uint32_t u = w.intern(g.nameOf(g.edges[e].first));
+        std::uint32_t v = w.intern(g.nameOf(g.edges[e].second));
+        w.addEdge(u, v, g.edgeLines[e]);
+    }
+    OutputFormat f = outputFormatFor(o, o.witness);
+    OutputFile file(o.witness);
+    if (f == OutputFormat::CSV) {
+        writeCsvEdges(w, file.sink());
+    } else {
+        Drawing d{w, {}, {}};
+        auto k = static_cast<double>(w.nodeCount());
+        double radius = 4.0 * k + 10.0;
+        for (std::size_t i = 0; i < w.nodeCount(); ++i) {
+            double a = 2.0 * M_PI * static_cast<double>(i) / k;
+            d.x.push_back(std::llround(radius * std::cos(a)));
+            d.y.push_back(std::llround(radius * std::sin(a)));
+        }
+        writeDrawing(f, d, file.sink());
+    }
+    file.commit();
+}
+
+/// Says why the graph was refused, in terms of the user's file.
+void explainRefusal(const Options& o, const std::string& file, const InputGraph& g) {
+    SimplicityFaults faults = findSimplicityFaults(g.edges);
+    std::size_t listed = 0;
+    for (std::uint32_t e : faults.loops) {
+        if (listed++ < LISTED_FAULTS) {
+            say(where(file, g.edgeLines[e]) + ": loop " + edgeText(g, e));
+        }
+    }
+    for (const auto& group : faults.repeats) {
+        if (listed++ < LISTED_FAULTS) {
+            std::string lines;
+            for (std::uint32_t e : group) {
+                if (g.edgeLines[e] != 0) {
+                    lines += (lines.empty() ? "" : ", ") + std::to_string(g.edgeLines[e]);
+                }
+            }
+            say(file + (lines.empty() ? "" : ":" + lines) + ": edge " + edgeText(g, group[0]) +
+                " appears " + std::to_string(group.size()) + " times");
+        }
+    }
+    if (listed > LISTED_FAULTS) {
+        say("... and " + std::to_string(listed - LISTED_FAULTS) + " more loops or repeated edges");
+    }
+    FrameworkPlanarity isPlanar(g.nodeCount());
+    if (isPlanar(g.edges)) {
+        return;
+    }
+    std::vector<std::uint32_t> witness = findKuratowskiWitness(g.edges, std::ref(isPlanar));
+    EdgeVector witnessEdges;
+    for (std::uint32_t e : witness) {
+        witnessEdges.push_back(g.edges[e]);
+    }
+    std::string kind = kuratowskiKind(witnessEdges);
+    say(file + ": not planar: these " + std::to_string(witness.size()) +
+        " edges form a subdivision of " + (kind.empty() ? "K5 or K3,3" : kind) + ":");
+    for (std::uint32_t e : witness) {
+        std::fprintf(stderr, "  %s: %s\n", where(file, g.edgeLines[e]).c_str(),
+                     edgeText(g, e).c_str());
+    }
+    if (!o.witness.empty()) {
+        writeWitness(o, g, witness);
+        say("witness written to " + o.witness);
+    }
+}
+
+std::string faultText(const InputGraph& g, const std::string& file, const DrawingFault& f,
+                      const Drawing& d) {
+    auto nodeText = [&](std::uint32_t n) {
+        return "'" + std::string(g.nameOf(n)) + "' at (" + std::to_string(d.x[n]) + ", " +
+               std::to_string(d.y[n]) + ")";
+    };
+    auto edgeAt = [&](std::uint32_t e) {
+        return edgeText(g, e) + " (" + where(file, g.edgeLines[e]) + ")";
+    };
+    switch (f.kind) {
+    case DrawingFault::Kind::SAME_POINT:
+        return "nodes " + nodeText(f.a) + " and '" + std::string(g.nameOf(f.b)) + "' share a point";
+    case DrawingFault::Kind::THROUGH_NODE:
+        return "edge " + edgeAt(f.a) + " passes through node " + nodeText(f.b);
+    case DrawingFault::Kind::CROSSING:
+        return "edges " + edgeAt(f.a) + " and " + edgeAt(f.b) + " cross";
+    case DrawingFault::Kind::NONE:
+        break;
+    }
+    return "";
+}
+
+bool readInput(const Options& o, InputFormat format, const std::string& file, InputGraph& graph,
+               Progress& progress, std::string& errorMessage) {
+    int fd = STDIN_FILENO;
+    if (o.input != "-") {
+        fd = ::open(o.input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            errorMessage = file + ": cannot open: " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != STDIN_FILENO) {
+                ::close(fd);
+            }
+        }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errorMessage = file + ": is a folder";
+        return false;
+    }
+    bool isBig = S_ISREG(st.st_mode) && st.st_size > (std::int64_t{64} << 20);
+    progress.setShown(!o.isQuiet && isBig && ::isatty(STDERR_FILENO));
+    progress.begin("reading " + file);
+    FdSource source(fd, file);
+    try {
+        if (format == InputFormat::EDGELIST) {
+            if (!readEdgeList(source, file, graph, errorMessage)) {
+                return false;
+            }
+        } else {
+            std::string text;
+            if (!readAll(source, file, WHOLE_INPUT_LIMIT, text, errorMessage)) {
+                return false;
+            }
+            bool isRead = false;
+            switch (format) {
+            case InputFormat::DOT:
+                isRead = readDot(text, file, graph, errorMessage);
+                break;
+            case InputFormat::GML:
+                isRead = readGml(text, file, graph, errorMessage);
+                break;
+            case InputFormat::GRAPHML:
+                isRead = readGraphml(text, file, graph, errorMessage);
+                break;
+            case InputFormat::JSON:
+                isRead = readJson(text, file, graph, errorMessage);
+                break;
+            case InputFormat::EDGELIST:
+                break;
+            }
+            if (!isRead || !checkNames(graph, file, errorMessage)) {
+                return false;
+            }
+        }
+    } catch (const std::length_error&) {
+        errorMessage = file + ": more than 2^31 nodes or edges";
+        return false;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        errorMessage = e.what();
+        return false;
+    }
+    if (graph.edgeCount() >= MAX_ELEMENTS) {
+        errorMessage = file + ": more than 2^31 edges";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runTool(int argc, const char* const* argv) {
+    Options o;
+    std::string message;
+    if (!parseOptions(argc, argv, o, message)) {
+        return usageError(message);
+    }
+    if (o.isHelp) {
+        std::fputs(helpText().c_str(), stdout);
+        return EXIT_OK;
+    }
+    if (o.isVersion) {
+        std::printf("%s %s\n", TOOL, SVL_TOOL_VERSION);
+        return EXIT_OK;
+    }
+    std::string loaderLog;
+    if (!loadAllPlugins(o, loaderLog, message)) {
+        return usageError(message);
+    }
+    if (o.isListing) {
+        printList();
+        return EXIT_OK;
+    }
+    const PluginInfo* info = PluginLister::pluginInformation(o.algorithm);
+    if (info == nullptr || info->category != "Layout") {
+        if (!loaderLog.empty()) {
+            std::fputs(loaderLog.c_str(), stderr);
+        }
+        return usageError((info == nullptr ? "no layout named '" : "'") + o.algorithm +
+                          (info == nullptr ? "'" : "' is not a layout") +
+                          " (--list shows the registered layouts)");
+    }
+
+    const std::string file = o.input == "-" ? "<stdin>" : o.input;
+    InputFormat format =
+        o.from ? *o.from : inputFormatOfPath(o.input).value_or(InputFormat::EDGELIST);
+    OutputFormat outFormat = outputFormatFor(o, o.output);
+    Progress progress(false);
+    InputGraph input;
+    if (!readInput(o, format, file, input, progress, message)) {
+        say(message);
+        return EXIT_BAD_INPUT;
+    }
+    double readTime = progress.end();
+    progress.setShown(!o.isQuiet && ::isatty(STDERR_FILENO) &&
+                      input.nodeCount() + input.edgeCount() >= 1000000);
+
+    progress.begin("building the graph");
+    std::unique_ptr<Graph> graph(newGraph());
+    std::vector<node> nodes;
+    nodes.reserve(input.nodeCount());
+    for (std::size_t i = 0; i < input.nodeCount(); ++i) {
+        nodes.push_back(graph->newNode());
+    }
+    for (auto [u, v] : input.edges) {
+        graph->newEdge(nodes[u], nodes[v]);
+    }
+    double buildTime = progress.end();
+
+    LayoutProperty layout(graph.get());
+    AlgorithmContext context;
+    context.graph = graph.get();
+    context.result = &layout;
+    std::unique_ptr<Plugin> plugin(PluginLister::getPluginObject(o.algorithm, &context));
+    auto* algorithm = dynamic_cast<LayoutAlgorithm*>(plugin.get());
+    if (algorithm == nullptr) {
+        return usageError("'" + o.algorithm + "' is not a layout");
+    }
+    progress.begin("checking");
+    std::string refusal;
+    bool isAccepted = algorithm->check(refusal);
+    double checkTime = progress.end();
+    if (!isAccepted) {
+        say(refusal.empty() ? o.algorithm + " refused the graph" : refusal);
+        explainRefusal(o, file, input);
+        return EXIT_REFUSED;
+    }
+    progress.begin("laying out");
+    bool isDrawn = algorithm->run();
+    double layoutTime = progress.end();
+    plugin.reset();
+    if (!isDrawn) {
+        say(o.algorithm + " could not lay out the graph");
+        return EXIT_REFUSED;
+    }
+
+    Drawing drawing{input, {}, {}};
+    drawing.x.resize(input.nodeCount());
+    drawing.y.resize(input.nodeCount());
+    for (std::size_t i = 0; i < input.nodeCount(); ++i) {
+        Coord c = layout.getNodeValue(nodes[i]);
+        double x = c.getX(), y = c.getY();
+        if (!(std::fabs(x) <= EXACT_FLOAT_LIMIT && std::fabs(y) <= EXACT_FLOAT_LIMIT)) {
+            say("the grid is larger than 2^24 in one direction, beyond what the layout's "
+                "coordinates hold exactly; nothing written");
+            return EXIT_GRID_TOO_LARGE;
+        }
+        if (x != std::floor(x) || y != std::floor(y)) {
+            say(o.algorithm + " placed '" +
+                std::string(input.nameOf(static_cast<std::uint32_t>(i))) +
+                "' off the integer grid; nothing written");
+            return EXIT_GRID_TOO_LARGE;
+        }
+        drawing.x[i] = static_cast<std::int64_t>(x);
+        drawing.y[i] = static_cast<std::int64_t>(y);
+    }
+    graph.reset();
+
+    double verifyTime = 0;
+    if (o.isVerifying) {
+        progress.begin("verifying");
+        std::vector<GridPoint> points(input.nodeCount());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i] = {drawing.x[i], drawing.y[i]};
+        }
+        DrawingFault fault = checkDrawing(points, input.edges);
+        verifyTime = progress.end();
+        if (fault.kind != DrawingFault::Kind::NONE) {
+            say("verification failed: " + faultText(input, file, fault, drawing) +
+                "; nothing written");
+            return EXIT_UNVERIFIED;
+        }
+    }
+
+    progress.begin("writing " + (o.output == "-" ? std::string("standard output") : o.output));
+    {
+        OutputFile out(o.output);
+        writeDrawing(outFormat, drawing, out.sink());
+        out.commit();
+    }
+    double writeTime = progress.end();
+
+    if (o.hasStats) {
+        std::int64_t width = 0, height = 0;
+        if (input.nodeCount() > 0) {
+            auto [lx, hx] = std::minmax_element(drawing.x.begin(), drawing.x.end());
+            auto [ly, hy] = std::minmax_element(drawing.y.begin(), drawing.y.end());
+            width = *hx - *lx;
+            height = *hy - *ly;
+        }
+        std::fprintf(stderr,
+                     "nodes: %zu\nedges: %zu\ngrid: %lld x %lld\nread: %.3f s\nbuild: %.3f s\n"
+                     "check: %.3f s\nlayout: %.3f s\n",
+                     input.nodeCount(), input.edgeCount(), static_cast<long long>(width),
+                     static_cast<long long>(height), readTime, buildTime, checkTime, layoutTime);
+        if (o.isVerifying) {
+            std::fprintf(stderr, "verify: %.3f s\n", verifyTime);
+        }
+        std::fprintf(stderr, "write: %.3f s\n", writeTime);
+    }
+    return EXIT_OK;
+}
+
+} // namespace svl::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace svl::cli {
+
+using EdgeVector = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+/// Answers whether the graph made of the given edges is planar.
+using PlanarityOracle = std::function<bool(const EdgeVector&)>;
+
+/// The indices, in increasing order, of a minimal non-planar subset of `edges`: removing any one
+/// of them leaves a planar graph, so by Kuratowski's theorem they form a subdivision of K5 or
+/// K3,3. `edges` must be non-planar. Removes blocks of edges while the rest stays non-planar,
+/// halving the block size after each pass: O(k log m) oracle calls for a witness of k edges, on
+/// graphs that shrink as blocks go.
+std::vector<std::uint32_t> findKuratowskiWitness(const EdgeVector& edges,
+                                                 const PlanarityOracle& isPlanar);
+
+/// "K5", "K3,3", or "" when the edges are not a subdivision of either.
+const char* kuratowskiKind(const EdgeVector& edges);
+
+/// Loops (indices of edges whose ends agree) and groups of repeated edges (indices of edges with
+/// the same two ends, either way round), each group in input order. O(m log m).
+struct SimplicityFaults {
+    std::vector<std::uint32_t> loops;
+    std::vector<std::vector<std::uint32_t>> repeats;
+};
+SimplicityFaults findSimplicityFaults(const EdgeVector& edges);
+
+/// The framework's planarity test on a fresh graph holding just these edges and their ends.
+class FrameworkPlanarity {
+public:
+    explicit FrameworkPlanarity(std::size_t nodeCount) : m_stamp(nodeCount, 0), m_map(nodeCount) {}
+    bool operator()(const EdgeVector& edges);
+
+private:
+    std::vector<std::uint32_t> m_stamp;
+    std::vector<std::uint32_t> m_map;
+    std::uint32_t m_round = 0;
+};
+
+} // namespace svl::cli
