@@ -268,11 +268,21 @@ EdgeList randomTriangulation(unsigned n, std::uint64_t seed) {
     }
     auto rng = makeRng(seed);
     TriangleMesh mesh(n);
+    // Most insertions go into one of the latest faces and the flips sweep the half-edges in
+    // order, so that nodes close in id are close in memory: uniform choices cost a cache miss
+    // per access and took twice as long on 10^7 nodes.
+    constexpr std::size_t RECENT_FACES = 4096;
     for (unsigned i = 3; i < n; ++i) {
-        mesh.splitFace(uniformBelow(rng, mesh.faceCount()));
+        const std::size_t faces = mesh.faceCount();
+        const bool recent = (rng() & 3) != 0;
+        mesh.splitFace(recent ? faces - 1 - uniformBelow(rng, std::min(faces, RECENT_FACES))
+                              : uniformBelow(rng, faces));
     }
+    constexpr std::size_t FLIP_WINDOW = 192;
+    const std::size_t halfEdges = mesh.halfEdgeCount();
     for (unsigned i = 0; i < n; ++i) {
-        mesh.tryFlip(static_cast<unsigned>(uniformBelow(rng, mesh.halfEdgeCount())));
+        const std::size_t around = std::size_t{i} * halfEdges / n + uniformBelow(rng, FLIP_WINDOW);
+        mesh.tryFlip(static_cast<unsigned>(std::min(halfEdges - 1, around)));
     }
     return mesh.edges();
 }

@@ -28,9 +28,10 @@ double uniformUnit(std::mt19937_64& rng);
 std::uint64_t deriveSeed(std::uint64_t seed, std::uint64_t index);
 
 /// A maximal planar simple graph: 3n - 6 edges for n >= 3. Random point insertion into faces
-/// followed by about n random edge flips that keep the graph simple, so degrees range from 3 to
-/// large hubs and the graph is not just a stacked triangulation. Nodes 0, 1, 2 bound a face.
-/// n < 3 gives the complete graph on n nodes.
+/// followed by n attempted random edge flips that keep the graph simple, so degrees range from 3
+/// to large hubs and the graph is not just a stacked triangulation. Insertions favour recent
+/// faces, so node ids have some locality; relabel removes it. n < 3 gives the complete graph on
+/// n nodes.
 EdgeList randomTriangulation(unsigned n, std::uint64_t seed);
 /// Each edge of randomTriangulation(n, seed) kept with probability keepFraction; all n nodes stay,
 /// so the result is often disconnected and has isolated nodes.
