@@ -15,7 +15,7 @@ class GraphCore;
 
 /// The non-template face of every GraphImpl: how a GraphCore reaches the public object that
 /// owns it, and the hook that object gets when its own structure changes.
-class GraphHolder {
+class SVL_EXPORT GraphHolder {
 public:
     virtual ~GraphHolder();
     virtual Graph* asGraph() = 0;
@@ -44,8 +44,9 @@ struct Hierarchy {
 /// All accessors are O(1), allocate nothing, and accept any id: an id that is not an element
 /// of this graph reads as absent, and list links return INVALID_ID at the ends of a list.
 /// Precondition of the per-element accessors other than hasNode/hasEdge: the element is in
-/// this graph (asserted in debug builds).
-class GraphCore {
+/// this graph (asserted in debug builds). Exported, though private, so that the tests of this
+/// tree can reach it.
+class SVL_EXPORT GraphCore {
 public:
     /// A root with a hierarchy of its own.
     explicit GraphCore(GraphHolder* holder);
@@ -191,7 +192,7 @@ private:
 /// (Base = PlanarConMap): every virtual of Graph forwards to the GraphCore. Explicitly
 /// instantiated for both bases in GraphImpl.cpp; sub-graphs are always GraphImpl<Graph>.
 template <class Base>
-class GraphImpl : public Base, public GraphHolder {
+class SVL_EXPORT GraphImpl : public Base, public GraphHolder {
 public:
     /// An empty root.
     GraphImpl();
@@ -244,7 +245,7 @@ extern template class GraphImpl<PlanarConMap>;
 
 /// g's GraphCore, or nullptr when g is null or not our implementation. Lets algorithms read
 /// the structure without virtual calls or iterators.
-const GraphCore* coreOf(const Graph* g);
-GraphCore* coreOf(Graph* g);
+SVL_EXPORT const GraphCore* coreOf(const Graph* g);
+SVL_EXPORT GraphCore* coreOf(Graph* g);
 
 } // namespace svl::detail
