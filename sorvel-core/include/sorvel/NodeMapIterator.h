@@ -17,6 +17,7 @@ public:
 private:
     const PlanarConMap* m_map = nullptr;
     node m_center;
+    node m_excluded;
     edge m_current;
     unsigned m_remaining = 0;
 };

@@ -1,0 +1,165 @@
+#include <sorvel/Assert.h>
+#include <sorvel/PlanarConMap.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "PlanarConMapImpl.h"
+#include "planarity/GraphAdjacency.h"
+#include "planarity/LeftRight.h"
+
+namespace svl {
+
+PlanarConMap::~PlanarConMap() = default;
+
+namespace detail {
+
+namespace {
+
+// Face iterators hold indices, not pointers, and re-check them on every step: faces are
+// recomputed in place when the map changes, and a stale iterator must not read freed memory.
+class FaceIterator final : public Iterator<Face> {
+public:
+    explicit FaceIterator(unsigned count) : m_count(count) {}
+    bool hasNext() override { return m_i < m_count; }
+    Face next() override { return Face(m_i++); }
+
+private:
+    unsigned m_count;
+    unsigned m_i = 0;
+};
+
+template <typename T>
+class FaceWalkIterator final : public Iterator<T> {
+public:
+    FaceWalkIterator(const PlanarConMapImpl& map, const std::vector<std::uint32_t>& darts,
+                     std::uint32_t begin, std::uint32_t end)
+        : m_map(map), m_darts(darts), m_i(begin), m_end(end) {}
+    bool hasNext() override { return m_i < m_end && m_i < m_darts.size(); }
+    T next() override {
+        const std::uint32_t x = m_darts[m_i++];
+        if constexpr (std::is_same_v<T, node>) {
+            return node(m_map.core().endNode(x));
+        } else {
+            return edge(x / 2);
+        }
+    }
+
+private:
+    const PlanarConMapImpl& m_map;
+    const std::vector<std::uint32_t>& m_darts;
+    std::uint32_t m_i;
+    std::uint32_t m_end;
+};
+
+} // namespace
+
+PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
+                                   const std::vector<std::uint32_t>& first,
+                                   const std::vector<std::uint32_t>& rotation)
+    : GraphImpl<PlanarConMap>(source) {
+    for (std::uint32_t v : nodes) {
+        m_core.setIncidenceOrder(v, rotation.data() + first[v], first[v + 1] - first[v]);
+    }
+    setName(source.getName());
+}
+
+void PlanarConMapImpl::ensureFaces() {
+    if (m_facesValid) {
+        return;
+    }
+    m_faceBegin.clear();
+    m_faceDarts.clear();
+    std::vector<char> walked(2 * std::size_t{m_core.edgeIdBound()}, 0);
+    m_faceDarts.reserve(2 * std::size_t{m_core.edgeCount()});
+    for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+        for (std::uint32_t start = m_core.firstEnd(v); start != INVALID_ID;
+             start = m_core.nextEnd(start)) {
+            if (walked[start]) {
+                continue;
+            }
+            m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+            std::uint32_t x = start;
+            do {
+                walked[x] = 1;
+                m_faceDarts.push_back(x);
+                x = succEnd(x ^ 1u);
+            } while (x != start);
+        }
+    }
+    m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+    m_facesValid = true;
+}
+
+Iterator<Face>* PlanarConMapImpl::getFaces() {
+    return new FaceIterator(faceCount());
+}
+
+Iterator<node>* PlanarConMapImpl::getFaceNodes(Face f) {
+    const bool valid = f.id < faceCount();
+    SVL_ASSERT(valid);
+    if (!valid) {
+        return new FaceWalkIterator<node>(*this, m_faceDarts, 0, 0);
+    }
+    return new FaceWalkIterator<node>(*this, m_faceDarts, m_faceBegin[f.id], m_faceBegin[f.id + 1]);
+}
+
+Iterator<edge>* PlanarConMapImpl::getFaceEdges(Face f) {
+    const bool valid = f.id < faceCount();
+    SVL_ASSERT(valid);
+    if (!valid) {
+        return new FaceWalkIterator<edge>(*this, m_faceDarts, 0, 0);
+    }
+    return new FaceWalkIterator<edge>(*this, m_faceDarts, m_faceBegin[f.id], m_faceBegin[f.id + 1]);
+}
+
+unsigned PlanarConMapImpl::faceCount() {
+    ensureFaces();
+    return static_cast<unsigned>(m_faceBegin.size() - 1);
+}
+
+std::uint32_t PlanarConMapImpl::endAt(edge e, node n) const {
+    if (!m_core.hasEdge(e.id)) {
+        return INVALID_ID;
+    }
+    if (m_core.source(e.id) == n.id) {
+        return 2 * e.id;
+    }
+    if (m_core.target(e.id) == n.id) {
+        return 2 * e.id + 1;
+    }
+    return INVALID_ID;
+}
+
+edge PlanarConMapImpl::succCycleEdge(edge e, node n) const {
+    const std::uint32_t x = endAt(e, n);
+    return x == INVALID_ID ? edge() : edge(succEnd(x) / 2);
+}
+
+edge PlanarConMapImpl::predCycleEdge(edge e, node n) const {
+    const std::uint32_t x = endAt(e, n);
+    return x == INVALID_ID ? edge() : edge(predEnd(x) / 2);
+}
+
+} // namespace detail
+
+PlanarConMap* computePlanarConMap(Graph* g) {
+    SVL_ASSERT(g != nullptr);
+    if (g == nullptr) {
+        return nullptr;
+    }
+    detail::planarity::GraphAdjacency ga;
+    detail::planarity::buildAdjacency(*g, ga);
+    std::vector<std::uint32_t> rotation;
+    if (!detail::planarity::embed(ga.adjacency, rotation)) {
+        return nullptr;
+    }
+    return new detail::PlanarConMapImpl(*g, ga.nodes, ga.adjacency.first, rotation);
+}
+
+edge nextFaceEdge(Graph* map, edge e, node n) {
+    const auto* m = dynamic_cast<const PlanarConMap*>(map);
+    return m != nullptr ? m->succCycleEdge(e, n) : edge();
+}
+
+} // namespace svl

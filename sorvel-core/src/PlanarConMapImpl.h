@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sorvel/PlanarConMap.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "GraphImpl.h"
+
+namespace svl::detail {
+
+/// Our planar map: a root copy of the graph it was built from whose incidence orders are the
+/// rotation of a planar embedding. Faces are traced on demand in O(n + m) and kept until the
+/// map's own structure changes.
+class PlanarConMapImpl final : public GraphImpl<PlanarConMap> {
+public:
+    /// A copy of `source` with node v's incidence order replaced by
+    /// rotation[first[v]] .. rotation[first[v + 1] - 1] (edge ends of source).
+    PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
+                     const std::vector<std::uint32_t>& first,
+                     const std::vector<std::uint32_t>& rotation);
+
+    Iterator<Face>* getFaces() override;
+    Iterator<node>* getFaceNodes(Face f) override;
+    Iterator<edge>* getFaceEdges(Face f) override;
+    unsigned faceCount() override;
+    edge succCycleEdge(edge e, node n) const override;
+    edge predCycleEdge(edge e, node n) const override;
+
+    void structureChanged() override { m_facesValid = false; }
+
+    /// The end after x around its node, wrapping.
+    std::uint32_t succEnd(std::uint32_t x) const {
+        const std::uint32_t next = m_core.nextEnd(x);
+        return next != INVALID_ID ? next : m_core.firstEnd(m_core.endNode(x));
+    }
+    std::uint32_t predEnd(std::uint32_t x) const {
+        const std::uint32_t prev = m_core.prevEnd(x);
+        return prev != INVALID_ID ? prev : m_core.lastEnd(m_core.endNode(x));
+    }
+
+    /// Faces as runs of darts: face f leaves the nodes of its walk along the ends
+    /// faceDarts()[faceBegin()[f]] .. faceDarts()[faceBegin()[f + 1] - 1].
+    const std::vector<std::uint32_t>& faceBegin() {
+        ensureFaces();
+        return m_faceBegin;
+    }
+    const std::vector<std::uint32_t>& faceDarts() {
+        ensureFaces();
+        return m_faceDarts;
+    }
+
+private:
+    void ensureFaces();
+    /// The end of e at n (the source end of a loop); INVALID_ID when e is not incident to n.
+    std::uint32_t endAt(edge e, node n) const;
+
+    bool m_facesValid = false;
+    std::vector<std::uint32_t> m_faceBegin;
+    std::vector<std::uint32_t> m_faceDarts;
+};
+
+} // namespace svl::detail

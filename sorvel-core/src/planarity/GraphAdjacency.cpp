@@ -1,0 +1,57 @@
+#include "planarity/GraphAdjacency.h"
+
+#include <numeric>
+
+#include "GraphImpl.h"
+
+namespace svl::detail::planarity {
+
+void buildAdjacency(const Graph& g, GraphAdjacency& out) {
+    Adjacency& a = out.adjacency;
+    const std::uint32_t nodeBound = g.nodeIdBound();
+    a.nodeCount = nodeBound;
+    a.first.assign(std::size_t{nodeBound} + 1, 0);
+    a.endNode.assign(2 * std::size_t{g.edgeIdBound()}, NONE);
+    out.nodes.clear();
+
+    if (const GraphCore* c = coreOf(&g)) {
+        out.nodes.reserve(c->nodeCount());
+        for (std::uint32_t v = c->firstNode(); v != INVALID_ID; v = c->nextNode(v)) {
+            out.nodes.push_back(v);
+            a.first[v + 1] = c->degree(v);
+        }
+        std::partial_sum(a.first.begin(), a.first.end(), a.first.begin());
+        a.ends.resize(a.first[nodeBound]);
+        for (std::uint32_t v : out.nodes) {
+            std::uint32_t i = a.first[v];
+            for (std::uint32_t x = c->firstEnd(v); x != INVALID_ID; x = c->nextEnd(x)) {
+                a.ends[i++] = x;
+                a.endNode[x] = v;
+            }
+        }
+        return;
+    }
+
+    for (node v : iterate(g.allNodes())) {
+        out.nodes.push_back(v.id);
+        a.first[v.id + 1] = g.degreeOf(v);
+    }
+    std::partial_sum(a.first.begin(), a.first.end(), a.first.begin());
+    a.ends.resize(a.first[nodeBound]);
+    // A loop is met twice at its node: the first meeting stands for its source end.
+    std::vector<char> loopSourceSeen(g.edgeIdBound(), 0);
+    for (std::uint32_t v : out.nodes) {
+        std::uint32_t i = a.first[v];
+        for (edge e : iterate(g.incidentEdges(node(v)))) {
+            std::uint32_t x = g.sourceOf(e).id == v ? 2 * e.id : 2 * e.id + 1;
+            if (g.sourceOf(e) == g.targetOf(e)) {
+                x = loopSourceSeen[e.id] ? 2 * e.id + 1 : 2 * e.id;
+                loopSourceSeen[e.id] = 1;
+            }
+            a.ends[i++] = x;
+            a.endNode[x] = v;
+        }
+    }
+}
+
+} // namespace svl::detail::planarity

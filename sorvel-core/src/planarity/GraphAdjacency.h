@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sorvel/Graph.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "planarity/LeftRight.h"
+
+namespace svl::detail::planarity {
+
+/// A graph of the framework as an adjacency array under its own ids: node v of the array is
+/// the node with id v (ids that are not nodes of the graph get empty ranges), and the ends are
+/// the graph's edge ends 2 * edgeId + side, each node's in its incidence order.
+struct GraphAdjacency {
+    Adjacency adjacency;
+    /// The nodes of the graph in allNodes() order.
+    std::vector<std::uint32_t> nodes;
+};
+
+/// O(node id bound + edge id bound + m); reads our graphs' structure directly, any other
+/// implementation through its iterators.
+void buildAdjacency(const Graph& g, GraphAdjacency& out);
+
+} // namespace svl::detail::planarity
