@@ -40,12 +40,18 @@ public:
     explicit AddedElements(Graph* graph) : m_graph(graph) {}
     AddedElements(const AddedElements&) = delete;
     AddedElements& operator=(const AddedElements&) = delete;
-    ~AddedElements() {
-        for (edge e : edges) {
-            m_graph->removeEdge(e, true);
+    // A removal can allocate, so it can throw: on the normal way out removeAll runs first and
+    // its exception reaches the caller; what it did not get to is removed here on the way.
+    ~AddedElements() { removeAll(); }
+
+    /// Removes what is still recorded; an element counts as gone only once its removal
+    /// returned, so an interrupted call can be repeated.
+    void removeAll() {
+        for (; m_removedEdges < edges.size(); ++m_removedEdges) {
+            m_graph->removeEdge(edges[m_removedEdges], true);
         }
-        for (node n : nodes) {
-            m_graph->removeNode(n, true);
+        for (; m_removedNodes < nodes.size(); ++m_removedNodes) {
+            m_graph->removeNode(nodes[m_removedNodes], true);
         }
     }
 
@@ -54,6 +60,8 @@ public:
 
 private:
     Graph* m_graph;
+    std::size_t m_removedEdges = 0;
+    std::size_t m_removedNodes = 0;
 };
 
 } // namespace
@@ -121,8 +129,8 @@ bool Kessan::run() {
         return false;
     }
 
-    // Declared before the map, so the map dies first and the added elements go after it, on
-    // every way out of this function.
+    // Declared before the map, so that on an exception the map dies first and the added
+    // elements go after it.
     AddedElements added(graph);
     // Room for the most a triangulation of a planar simple graph can add (at most 2n - 4 faces
     // get a centre, and the result has at most 3n' - 6 edges), so that recording an element
@@ -135,6 +143,7 @@ bool Kessan::run() {
     svl::triangulate2(graph, added.nodes, added.edges);
     std::unique_ptr<svl::PlanarConMap> mapG(svl::computePlanarConMap(graph));
     if (mapG == nullptr) {
+        added.removeAll();
         return false;
     }
 
@@ -159,7 +168,10 @@ bool Kessan::run() {
     std::vector<node> order;
     svl::canonicalOrdering(mapG.get(), order, outFace);
     // A map that was not triangulated leaves an incomplete order, which drawFPP refuses.
-    return drawFPP(mapG.get(), order);
+    const bool drawn = drawFPP(mapG.get(), order);
+    mapG.reset();
+    added.removeAll();
+    return drawn;
 }
 
 bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct DrawingCase {
     std::vector<unsigned> order; // node indices of the edge list
     std::vector<Point> expected; // per node index
 };
+
+void PrintTo(const DrawingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DrawingCase DRAWING_CASES[] = {
     {"Triangle", {3, {{0, 1}, {1, 2}, {2, 0}}}, {0, 1, 2}, {{0, 0}, {2, 0}, {1, 1}}},

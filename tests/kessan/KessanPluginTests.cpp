@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct CheckCase {
     bool accepted;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const CheckCase CHECK_CASES[] = {
     {"Empty", {0, {}}, true},
     {"Triangle", {3, {{0, 1}, {1, 2}, {2, 0}}}, true},
@@ -98,6 +103,10 @@ struct SmallCase {
     const char* name;
     EdgeList graph;
 };
+
+void PrintTo(const SmallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const SmallCase SMALL_CASES[] = {
     {"NoNode", {0, {}}},
