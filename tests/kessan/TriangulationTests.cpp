@@ -283,7 +283,7 @@ const WorkedCase WORKED[] = {
     {"Hexagon", svl::test::cycle(6), 2, 12, 6},
     {"Cycle40", svl::test::cycle(40), 2, 80, 74},
     // A square whose diagonal 0-2 already exists: only the other diagonal can be added.
-    {"SquareWithDiagonal", {4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}}}, 2, 8, 1},
+    {"SquareWithDiagonal", {4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}}}, 1, 4, 1},
     {"Wheel", svl::test::wheel(7), 1, 6, 3},
 };
 
