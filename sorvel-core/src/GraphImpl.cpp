@@ -48,6 +48,29 @@ void GraphCore::notify() {
     m_holder->structureChanged();
 }
 
+bool GraphCore::isEndLinked(std::uint32_t end) const {
+    const std::uint32_t n = endNode(end);
+    if (!hasNode(n) || !hasEdge(end / 2)) {
+        return false;
+    }
+    const Link l = m_ends[end];
+    const bool prevOk = l.prev == INVALID_ID ? m_nodes[n].firstEnd == end
+                                             : m_ends[l.prev].next == end && endNode(l.prev) == n;
+    const bool nextOk = l.next == INVALID_ID ? m_nodes[n].lastEnd == end
+                                             : m_ends[l.next].prev == end && endNode(l.next) == n;
+    return prevOk && nextOk;
+}
+
+bool GraphCore::isIncidenceConsistent(std::uint32_t n) const {
+    std::uint32_t count = 0;
+    for (std::uint32_t x = m_nodes[n].firstEnd; x != INVALID_ID; x = m_ends[x].next) {
+        if (!isEndLinked(x) || ++count > m_nodes[n].degree) {
+            return false;
+        }
+    }
+    return count == m_nodes[n].degree;
+}
+
 void GraphCore::linkNode(std::uint32_t n) {
     if (n >= m_nodes.size()) {
         m_nodes.resize(std::size_t{n} + 1, NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
@@ -99,6 +122,7 @@ void GraphCore::linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t a
 void GraphCore::unlinkEnd(std::uint32_t end, std::uint32_t n) {
     NodeSlot& slot = m_nodes[n];
     const Link l = m_ends[end];
+    SVL_EXPENSIVE_ASSERT(endNode(end) == n && isEndLinked(end));
     if (l.prev == INVALID_ID) {
         slot.firstEnd = l.next;
     } else {
@@ -177,6 +201,7 @@ std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
         g->linkEdge(e);
         g->linkEndAfter(2 * e, s, g->m_nodes[s].lastEnd);
         g->linkEndAfter(2 * e + 1, t, g->m_nodes[t].lastEnd);
+        SVL_EXPENSIVE_ASSERT(g->isEndLinked(2 * e) && g->isEndLinked(2 * e + 1));
     }
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
         g->notify();
@@ -271,6 +296,7 @@ void GraphCore::setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, st
         m_ends[ends[i]].prev = i == 0 ? INVALID_ID : ends[i - 1];
         m_ends[ends[i]].next = i + 1 == count ? INVALID_ID : ends[i + 1];
     }
+    SVL_EXPENSIVE_ASSERT(isIncidenceConsistent(n));
     notify();
 }
 
@@ -291,6 +317,7 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     linkEdge(e);
     linkEndAfter(2 * e, s, sAfter);
     linkEndAfter(2 * e + 1, t, tAfter);
+    SVL_EXPENSIVE_ASSERT(isEndLinked(2 * e) && isEndLinked(2 * e + 1));
     notify();
     return e;
 }

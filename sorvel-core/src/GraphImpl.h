@@ -159,6 +159,10 @@ private:
         GraphCore* core;
     };
 
+    /// O(1): end sits in its node's incidence list, its neighbours in the list pointing back.
+    bool isEndLinked(std::uint32_t end) const;
+    /// O(degree): n's whole incidence list is consistent with its degree.
+    bool isIncidenceConsistent(std::uint32_t n) const;
     void linkNode(std::uint32_t n);
     void linkEdge(std::uint32_t e);
     void linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after);
