@@ -103,7 +103,7 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
     std::string messages;
     g_messages = &messages;
     agusererrf previous = agseterrf(collectMessage);
-    agseterr(AGMAX); // only errors reach the handler: warnings are not the user's problem here
+    agseterr(AGERR); // errors reach the handler, warnings are not the user's problem here
     agreadline(0);
     Agraph_t* g = agmemread(source.c_str());
     agseterrf(previous);

@@ -25,14 +25,15 @@ bool readGraphml(std::string_view text, const std::string& name, InputGraph& gra
                  std::string& errorMessage) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    // An element's offset is that of its name; messages point at the '<' before it.
     auto failAt = [&](std::ptrdiff_t offset, const std::string& what) {
         auto [line, column] =
-            lineAndColumn(text, offset < 0 ? 0 : static_cast<std::size_t>(offset));
+            lineAndColumn(text, offset < 1 ? 0 : static_cast<std::size_t>(offset - 1));
         errorMessage = positioned(name, line, column, what);
         return false;
     };
     if (!parsed) {
-        return failAt(parsed.offset, std::string("XML: ") + parsed.description());
+        return failAt(parsed.offset + 1, std::string("XML: ") + parsed.description());
     }
     pugi::xml_node root = doc.document_element();
     if (localName(root.name()) != "graphml") {

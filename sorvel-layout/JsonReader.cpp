@@ -142,7 +142,7 @@ public:
         m_key.clear();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&,
+    bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& ex) override {
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
@@ -150,7 +150,7 @@ public:
             what = what.substr(colon + 2);
         }
         if (m_error.empty()) {
-            fail(offset() == 0 ? 0 : offset() - 1, what);
+            fail(position == 0 ? 0 : position - 1, what);
         }
         return false;
     }

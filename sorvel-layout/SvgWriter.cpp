@@ -48,12 +48,16 @@ void writeSvg(const Drawing& d, Sink& out) {
     }
     auto width = static_cast<double>(maxX - minX);
     auto height = static_cast<double>(maxY - minY);
-    // Pixels per grid unit: about 900 pixels across, no more than 60 per unit for tiny graphs.
-    double unit = std::clamp(900.0 / std::max({width, height, 1.0}), 0.001, 60.0);
-    bool isLabelled = g.nodeCount() <= 100 && unit >= 14;
-    double radius = std::min(4.0 / unit, 0.3);
-    double fontSize = 11.0 / unit;
-    double pad = (isLabelled ? 22.0 : 10.0) / unit;
+    // Pixels per grid unit: about 20 for small graphs, fitting 1600 pixels across for big ones,
+    // never less than 400 pixels for tiny ones.
+    double span = std::max({width, height, 1.0});
+    double unit = std::clamp(span * 20.0, 400.0, 1600.0) / span;
+    bool isLabelled = g.nodeCount() <= 150 && unit >= 12;
+    // Sizes in pixels, turned into grid units: renderers differ on non-scaling strokes.
+    double radius = std::min(4.5, 0.3 * unit) / unit;
+    double stroke = std::min(1.6, 0.15 * unit) / unit;
+    double fontSize = std::min(12.0, 0.75 * unit) / unit;
+    double pad = (isLabelled ? 12.0 + 6.0 * fontSize * unit : 10.0) / unit;
     double viewW = width + 2 * pad;
     double viewH = height + 2 * pad;
 
@@ -66,13 +70,12 @@ void writeSvg(const Drawing& d, Sink& out) {
     out << "</title>\n<rect x=\"" << number(-pad) << "\" y=\"" << number(-pad) << "\" width=\""
         << number(viewW) << "\" height=\"" << number(viewH) << "\" fill=\"white\"/>\n";
     // Grid coordinates stay integers in the file: x shifted to start at 0, y flipped so that it
-    // grows upward on the screen. Strokes keep their pixel width at any scale.
-    out << "<g stroke=\"#5a6470\" stroke-width=\"1.2\" stroke-linecap=\"round\" "
-           "vector-effect=\"non-scaling-stroke\">\n";
+    // grows upward on the screen.
+    out << "<g stroke=\"#5a6470\" stroke-width=\"" << number(stroke)
+        << "\" stroke-linecap=\"round\">\n";
     for (auto [u, v] : g.edges) {
         out << "<line x1=\"" << d.x[u] - minX << "\" y1=\"" << maxY - d.y[u] << "\" x2=\""
-            << d.x[v] - minX << "\" y2=\"" << maxY - d.y[v]
-            << "\" vector-effect=\"non-scaling-stroke\"/>\n";
+            << d.x[v] - minX << "\" y2=\"" << maxY - d.y[v] << "\"/>\n";
     }
     out << "</g>\n<g fill=\"#2f6fb0\" stroke=\"white\" stroke-width=\"" << number(radius * 0.3)
         << "\">\n";

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "Readers.h"
+
+namespace svl::cli {
+namespace {
+
+bool readText(InputFormat f, const std::string& text, InputGraph& g, std::string& message) {
+    switch (f) {
+    case InputFormat::EDGELIST: {
+        StringSource source(text);
+        return readEdgeList(source, "in", g, message);
+    }
+    case InputFormat::GML:
+        return readGml(text, "in", g, message) && checkNames(g, "in", message);
+    case InputFormat::GRAPHML:
+        return readGraphml(text, "in", g, message) && checkNames(g, "in", message);
+    case InputFormat::JSON:
+        return readJson(text, "in", g, message) && checkNames(g, "in", message);
+    case InputFormat::DOT:
+        return readDot(text, "in", g, message) && checkNames(g, "in", message);
+    }
+    return false;
+}
+
+/// "a-b@line" per edge, then the node names in order: enough to compare two reads exactly.
+std::string summary(const InputGraph& g) {
+    std::string s;
+    for (std::size_t e = 0; e < g.edgeCount(); ++e) {
+        s += std::string(g.nameOf(g.edges[e].first)) + "-" +
+             std::string(g.nameOf(g.edges[e].second)) + "@" + std::to_string(g.edgeLines[e]) + " ";
+    }
+    s += "|";
+    for (std::uint32_t n = 0; n < g.nodeCount(); ++n) {
+        s += " " + std::string(g.nameOf(n));
+    }
+    return s;
+}
+
+struct GoodCase {
+    const char* name;
+    InputFormat format;
+    std::string text;
+    std::string expected;
+};
+
+const GoodCase GOOD[] = {
+    {"EdgeListCommentsCrlfWeightsAndIsolatedNodes", InputFormat::EDGELIST,
+     "# header\r\n% also a comment\r\na b 0.5 extra\r\n\r\n  b\tc\r\nlonely\r\nc a",
+     "a-b@3 b-c@5 c-a@7 | a b c lonely"},
+    {"EdgeListNamesAreTextNotNumbers", InputFormat::EDGELIST, "1000000000 7\n007 7\n",
+     "1000000000-7@1 007-7@2 | 1000000000 7 007"},
+    {"EdgeListKeepsLoopsAndRepeats", InputFormat::EDGELIST, "x x\nx y\ny x\n",
+     "x-x@1 x-y@2 y-x@3 | x y"},
+    {"EdgeListUtf8Names", InputFormat::EDGELIST, "Zürich 東京\n", "Zürich-東京@1 | Zürich 東京"},
+    {"GmlAsNetworkxWritesIt", InputFormat::GML,
+     "graph [\n  directed 1\n  node [\n    id 0\n    label \"a&#34;q\"\n  ]\n  node [ id 1 label "
+     "\"b&amp;c\" ]\n  node [ id 2 ]\n  edge [\n    source 0\n    target 1\n  ]\n  edge [ source "
+     "2 target 0 weight 1.5e3 attrs [ x 1 ] ]\n]\n",
+     "a\"q-b&c@9 2-a\"q@13 | a\"q b&c 2"},
+    {"GmlEdgesBeforeNodesAndComments", InputFormat::GML,
+     "# made by hand\ngraph [ edge [ source 2 target 1 ] node [ id 1 ] node [ id 2 ] ]",
+     "2-1@2 | 1 2"},
+    {"GraphmlNestedGraphEdgesFirstAndUndeclaredEnds", InputFormat::GRAPHML,
+     "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+     "<key id=\"d0\" for=\"node\"/>\n<graph id=\"G\" edgedefault=\"undirected\">\n"
+     "<edge source=\"n1\" target=\"n0\"/>\n<node id=\"n0\"><data key=\"d0\">x</data></node>\n"
+     "<node id=\"n1\"><graph id=\"inner\"><node id=\"n1::a\"/>\n<edge source=\"n1::a\" "
+     "target=\"zz\"/></graph></node>\n</graph>\n</graphml>\n",
+     "n1-n0@5 n1::a-zz@8 | n0 n1 n1::a zz"},
+    {"JsonNodeLinkWithLinks", InputFormat::JSON,
+     "{\"directed\": false, \"multigraph\": false, \"graph\": {\"name\": \"g\"},\n"
+     "\"nodes\": [{\"id\": 0}, {\"id\": \"b\", \"x\": 3}, {\"id\": 2.5}],\n"
+     "\"links\": [{\"source\": 0, \"target\": \"b\"},\n{\"source\": \"b\", \"target\": 2.5, "
+     "\"w\": [1, {\"q\": null}]}]}",
+     "0-b@3 b-2.5@4 | 0 b 2.5"},
+    {"JsonNewerEdgesKeyAndImplicitNodes", InputFormat::JSON,
+     "{\"nodes\": [{\"id\": \"a\"}], \"edges\": [{\"source\": \"a\", \"target\": \"new\"}],"
+     " \"links\": [{\"source\": \"ignored\", \"target\": \"too\"}]}",
+     "a-new@1 | a new"},
+    {"DotNamesOrderAndSubgraphs", InputFormat::DOT,
+     "digraph \"G\" {\n  b [label=\"B\"];\n  a -> b;\n  subgraph cluster_x { c; \"d e\" }\n  c "
+     "-> \"d e\" [weight=2];\n  b -> a\n}\n",
+     "a-b@0 c-d e@0 b-a@0 | b a c d e"},
+};
+
+class GoodInput : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodInput, ReadsNamesEdgesAndLinesInFileOrder) {
+    const GoodCase& c = GetParam();
+    InputGraph g;
+    std::string message;
+    ASSERT_TRUE(readText(c.format, c.text, g, message)) << message;
+    EXPECT_EQ(summary(g), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, GoodInput, ::testing::ValuesIn(GOOD),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct BadCase {
+    const char* name;
+    InputFormat format;
+    std::string text;
+    std::string expectedStart; // position and the start of the explanation
+};
+
+std::string nested(const std::string& open, std::size_t depth, const std::string& close = "") {
+    std::string s;
+    for (std::size_t i = 0; i < depth; ++i) {
+        s += open;
+    }
+    for (std::size_t i = 0; i < depth && !close.empty(); ++i) {
+        s += close;
+    }
+    return s;
+}
+
+const BadCase BAD[] = {
+    {"EdgeListControlByte", InputFormat::EDGELIST,
+     "a b\nc\x01"
+     "d e\n",
+     "in:2:2: unexpected control byte 0x01"},
+    {"EdgeListNulByte", InputFormat::EDGELIST, "a b\n  x" + std::string(1, '\0') + "y\n",
+     "in:2:4: unexpected control byte 0x00"},
+    {"EdgeListBrokenUtf8", InputFormat::EDGELIST, "a b\nok \xC3(\n", "in:2:4: invalid UTF-8"},
+    {"EdgeListBinaryJunk", InputFormat::EDGELIST,
+     "\x7f"
+     "ELF\x02\x01",
+     "in:1:1: unexpected control"},
+    {"GmlListNotClosed", InputFormat::GML, "graph [\n  node [ id 1 ]\n",
+     "in:3:1: expected ']' to close 'graph' opened at line 1"},
+    {"GmlNodeWithoutId", InputFormat::GML, "graph [\n  node [ label \"a\" ]\n]",
+     "in:2:3: node without an id"},
+    {"GmlUnknownEdgeEnd", InputFormat::GML,
+     "graph [\n node [ id 1 ]\n edge [ source 1 target 2 ]\n]", "in:3:25: no node has id 2"},
+    {"GmlRepeatedId", InputFormat::GML, "graph [ node [ id 1 ] node [ id 01 ] ]",
+     "in:1:23: id '1' already names another node"},
+    {"GmlRepeatedLabel", InputFormat::GML,
+     "graph [ node [ id 1 label \"a\" ] node [ id 2 label \"a\" ] ]", "in:1:33: label 'a'"},
+    {"GmlStringNotClosed", InputFormat::GML, "graph [\n node [ id 1 label \"x ]\n]",
+     "in:2:20: string not closed"},
+    {"GmlStrayCharacter", InputFormat::GML, "graph [ @ ]", "in:1:9: unexpected character"},
+    {"GmlExtraClose", InputFormat::GML, "graph [ ] ]", "in:1:11: ']' without an open list"},
+    {"GmlKeyWithoutValue", InputFormat::GML, "graph [ directed ]", "in:1:18: expected a value"},
+    {"GmlNoGraph", InputFormat::GML, "node [ id 1 ]", "in:1:1: expected 'graph ['"},
+    {"GmlDeepNesting", InputFormat::GML, "graph [ " + nested("a [ ", 20000),
+     "in:1:40003: lists nested deeper than 10000"},
+    {"GraphmlMismatchedTag", InputFormat::GRAPHML,
+     "<graphml><graph>\n<node id=\"a\">\n</graph></graphml>", "in:3:3: XML: "},
+    {"GraphmlNodeWithoutId", InputFormat::GRAPHML,
+     "<graphml><graph>\n  <node/>\n</graph></graphml>", "in:2:3: <node> without an id"},
+    {"GraphmlRepeatedId", InputFormat::GRAPHML,
+     "<graphml><graph><node id=\"a\"/>\n<node id=\"a\"/></graph></graphml>",
+     "in:2:1: node id 'a' used twice"},
+    {"GraphmlEdgeWithoutTarget", InputFormat::GRAPHML,
+     "<graphml><graph>\n\n<edge source=\"a\"/></graph></graphml>", "in:3:1: <edge> without"},
+    {"GraphmlHyperedge", InputFormat::GRAPHML, "<graphml><graph><hyperedge/></graph></graphml>",
+     "in:1:17: hyperedges"},
+    {"GraphmlNotGraphml", InputFormat::GRAPHML, "<svg/>", "in:1:1: expected a <graphml>"},
+    {"GraphmlNoGraph", InputFormat::GRAPHML, "<graphml>\n</graphml>", "in:1:1: expected a <graph>"},
+    {"GraphmlDeepNesting", InputFormat::GRAPHML,
+     "<graphml><graph>" + nested("<a>", 200000, "</a>") + "<node/></graph></graphml>",
+     "in:1:1400017: <node> without an id"},
+    {"GraphmlNotXml", InputFormat::GRAPHML, "\x01\x02garbage", "in:1:10: XML: "},
+    {"JsonTruncated", InputFormat::JSON, "{\"nodes\": [\n{\"id\": 1},\n", "in:3:1: "},
+    {"JsonBadLiteral", InputFormat::JSON, "{\"nodes\": [], \"directed\": tru}", "in:1:30: "},
+    {"JsonRepeatedId", InputFormat::JSON,
+     "{\"nodes\": [{\"id\": 1},\n {\"id\": 1}], \"links\": []}", "in:2:3: node id '1' used twice"},
+    {"JsonNodeWithoutId", InputFormat::JSON, "{\"nodes\": [{\"name\": 1}]}",
+     "in:1:13: node without an \"id\""},
+    {"JsonEdgeWithoutTarget", InputFormat::JSON, "{\"nodes\": [],\n \"links\": [{\"source\": 1}]}",
+     "in:2:13: edge without"},
+    {"JsonNodeNotObject", InputFormat::JSON, "{\"nodes\": [1, 2]}", "in:1:14: expected an object"},
+    {"JsonIdNull", InputFormat::JSON, "{\"nodes\": [{\"id\": null}]}", "in:1:23: node id must be"},
+    {"JsonNotObject", InputFormat::JSON, "[1, 2]", "in:1:2: expected a JSON object"},
+    {"JsonNotNodeLink", InputFormat::JSON, "{\"a\": 1}", "in:1:1: expected node-link data"},
+    {"JsonDeepNesting", InputFormat::JSON, "{\"graph\": " + nested("[", 100000),
+     "in:1:10011: nested deeper than 10000"},
+    {"JsonInvalidUtf8", InputFormat::JSON, "{\"nodes\": [{\"id\": \"\xff\"}]}", "in:1:"},
+    {"DotSyntaxError", InputFormat::DOT, "graph {\n  a -- b\n  c -- -- d\n}", "in:3: syntax error"},
+    {"DotNulByte", InputFormat::DOT, "graph { a " + std::string(1, '\0') + " }",
+     "in:1:11: unexpected NUL byte"},
+    {"DotDeepNesting", InputFormat::DOT, "graph " + nested("{", 2000, "}"),
+     "in:1:1007: subgraphs nested deeper than 1000"},
+    {"DotControlCharacterInName", InputFormat::DOT, "graph { \"a\x01\" }",
+     "in: node 1: name has a control character"},
+};
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, IsRefusedWithItsPosition) {
+    const BadCase& c = GetParam();
+    InputGraph g;
+    std::string message;
+    ASSERT_FALSE(readText(c.format, c.text, g, message));
+    EXPECT_EQ(message.substr(0, c.expectedStart.size()), c.expectedStart) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, BadInput, ::testing::ValuesIn(BAD),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+/// Hands out one byte per read, the worst case for a reader that works in blocks.
+class ByteByByte final : public ByteSource {
+public:
+    explicit ByteByByte(std::string_view text) : m_text(text) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (m_text.empty() || size == 0) {
+            return 0;
+        }
+        *buffer = m_text.front();
+        m_text.remove_prefix(1);
+        return 1;
+    }
+
+private:
+    std::string_view m_text;
+};
+
+TEST(EdgeListReader, ReadsTheSameWhateverTheReadSizes) {
+    std::string text = "# c\r\nalpha beta 1\r\n\r\ngamma\nbeta gamma\n% x\ndelta alpha";
+    InputGraph whole, pieces;
+    std::string m1, m2;
+    StringSource all(text);
+    ByteByByte bytes(text);
+    ASSERT_TRUE(readEdgeList(all, "in", whole, m1)) << m1;
+    ASSERT_TRUE(readEdgeList(bytes, "in", pieces, m2)) << m2;
+    EXPECT_EQ(summary(whole), summary(pieces));
+}
+
+TEST(EdgeListReader, LinesLongerThanItsBufferKeepTheirFirstTwoNames) {
+    const std::string tail(20u << 20, '9');
+    std::string text = "a b " + tail + "\nb c\n";
+    InputGraph g;
+    std::string message;
+    StringSource source(text);
+    ASSERT_TRUE(readEdgeList(source, "in", g, message)) << message;
+    EXPECT_EQ(summary(g), "a-b@1 b-c@2 | a b c");
+
+    std::string longName = "x " + tail + "\n";
+    InputGraph h;
+    StringSource longSource(longName);
+    ASSERT_FALSE(readEdgeList(longSource, "in", h, message));
+    EXPECT_EQ(message.substr(0, 8), "in:1:3: ") << message.substr(0, 80);
+}
+
+TEST(InputGraph, InternsManyNamesOnceEach) {
+    InputGraph g;
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t i = 0; i < 100000; ++i) {
+            EXPECT_EQ(g.intern("n" + std::to_string(i)), i);
+        }
+    }
+    EXPECT_EQ(g.nodeCount(), 100000u);
+    EXPECT_EQ(g.find("n99999"), 99999u);
+    EXPECT_EQ(g.find("n100000"), UINT32_MAX);
+}
+
+TEST(Options, FormatsFollowExtensionsUnlessGiven) {
+    EXPECT_EQ(inputFormatOfPath("a/b.GraphML"), InputFormat::GRAPHML);
+    EXPECT_EQ(inputFormatOfPath("x.gv"), InputFormat::DOT);
+    EXPECT_EQ(inputFormatOfPath("x.edges"), InputFormat::EDGELIST);
+    EXPECT_EQ(inputFormatOfPath("dir.json/file"), std::nullopt);
+    EXPECT_EQ(outputFormatOfPath("out.SVG"), OutputFormat::SVG);
+    EXPECT_EQ(outputFormatOfPath("out"), std::nullopt);
+
+    const char* argv[] = {"t", "-Tjson", "--from=gml", "-o", "x.svg", "--verify", "in.txt"};
+    Options o;
+    std::string message;
+    ASSERT_TRUE(parseOptions(7, argv, o, message)) << message;
+    EXPECT_EQ(o.to, OutputFormat::JSON);
+    EXPECT_EQ(o.from, InputFormat::GML);
+    EXPECT_EQ(o.output, "x.svg");
+    EXPECT_EQ(o.input, "in.txt");
+    EXPECT_TRUE(o.isVerifying);
+}
+
+TEST(Options, RefusesWhatItDoesNotKnow) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"t", "--bogus"}, "unknown option '--bogus'"},
+        {{"t", "-T", "png"}, "unknown output format 'png'"},
+        {{"t", "--from", "xml"}, "unknown input format 'xml'"},
+        {{"t", "-o"}, "option -o needs a value"},
+        {{"t", "--verify=yes"}, "option --verify takes no value"},
+        {{"t", "a", "b"}, "more than one input file"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string message;
+        EXPECT_FALSE(parseOptions(static_cast<int>(c.args.size()), c.args.data(), o, message));
+        EXPECT_EQ(message.substr(0, std::string(c.expected).size()), c.expected) << message;
+    }
+}
+
+} // namespace
+} // namespace svl::cli

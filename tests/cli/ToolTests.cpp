@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Generators.h"
+#include "Readers.h"
+
+namespace svl::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TOOL = SVL_LAYOUT_TOOL;
+const std::string DATA = SVL_TEST_DATA_DIR;
+const std::string FAULTY_PLUGINS = SVL_FAULTY_PLUGIN_DIR;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "sorvel-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path file(const std::string& name) const { return m_dir / name; }
+
+    /// Runs the tool with `args`, `input` on standard input, and no terminal anywhere.
+    Result run(const std::vector<std::string>& args, const std::string& input = "") const {
+        spit(file("stdin"), input);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::FILE* in = std::freopen(file("stdin").c_str(), "rb", stdin);
+            std::FILE* out = std::freopen(file("stdout").c_str(), "wb", stdout);
+            std::FILE* err = std::freopen(file("stderr").c_str(), "wb", stderr);
+            if (in == nullptr || out == nullptr || err == nullptr) {
+                ::_exit(127);
+            }
+            std::vector<char*> argv{const_cast<char*>(TOOL.c_str())};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(TOOL.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(file("stdout"));
+        r.err = slurp(file("stderr"));
+        return r;
+    }
+
+    /// Files in the work folder other than the ones the harness itself made.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir)) {
+            std::string n = e.path().filename().string();
+            if (n != "stdin" && n != "stdout" && n != "stderr") {
+                names.push_back(n);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+std::string summaryOf(const InputGraph& g) {
+    std::string s;
+    for (auto [u, v] : g.edges) {
+        s += std::string(g.nameOf(u)) + "-" + std::string(g.nameOf(v)) + " ";
+    }
+    for (std::uint32_t n = 0; n < g.nodeCount(); ++n) {
+        s += "|" + std::string(g.nameOf(n));
+    }
+    return s;
+}
+
+TEST_F(Tool, EveryInputFormatGivesTheSameVerifiedDrawing) {
+    Result reference = run({"--verify", DATA + "/small.edges"});
+    ASSERT_EQ(reference.code, 0) << reference.err;
+    EXPECT_EQ(reference.out.substr(0, 9), "node,x,y\n");
+    EXPECT_NE(reference.out.find("\n\"x&y\",") == std::string::npos &&
+                  reference.out.find("\nx&y,") == std::string::npos,
+              true)
+        << reference.out;
+    EXPECT_EQ(std::count(reference.out.begin(), reference.out.end(), '\n'), 7);
+    for (const char* ext : {"dot", "gml", "graphml", "json"}) {
+        SCOPED_TRACE(ext);
+        Result r = run({"--verify", "-T", "csv", DATA + "/small." + ext});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, reference.out);
+    }
+    Result piped = run({"-", "--verify"}, slurp(DATA + "/small.edges"));
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, reference.out);
+}
+
+TEST_F(Tool, WrittenJsonAndDotReadBackAsTheSameGraph) {
+    InputGraph original;
+    std::string message;
+    {
+        std::string text = slurp(DATA + "/small.edges");
+        StringSource s(text);
+        ASSERT_TRUE(readEdgeList(s, "small.edges", original, message)) << message;
+    }
+    for (const char* ext : {"json", "dot"}) {
+        SCOPED_TRACE(ext);
+        fs::path out = file(std::string("small.") + ext);
+        Result r = run({DATA + "/small.edges", "-o", out.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string text = slurp(out);
+        InputGraph back;
+        bool isRead = std::string(ext) == "json" ? readJson(text, out, back, message)
+                                                 : readDot(text, out, back, message);
+        ASSERT_TRUE(isRead) << message;
+        EXPECT_EQ(summaryOf(back), summaryOf(original));
+        Result again = run({out.string()});
+        ASSERT_EQ(again.code, 0) << again.err;
+        EXPECT_EQ(again.out, run({DATA + "/small.edges"}).out);
+    }
+}
+
+TEST_F(Tool, NetworkxReadsTheJsonBack) {
+    if (std::system("/usr/bin/python3 -c 'import networkx' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "networkx is not installed";
+    }
+    fs::path out = file("g.json");
+    ASSERT_EQ(run({DATA + "/small.edges", "-o", out.string()}).code, 0);
+    spit(file("check.py"),
+         "import json, sys, networkx as nx\n"
+         "g = nx.node_link_graph(json.load(open(sys.argv[1])))\n"
+         "assert list(g.nodes) == ['a', 'b', 'c', 'd', 'x&y', '\\u00e9'], list(g.nodes)\n"
+         "assert g.number_of_edges() == 8\n"
+         "assert all(isinstance(d['x'], int) and isinstance(d['y'], int) for _, d in "
+         "g.nodes(data=True))\n"
+         "print('ok')\n");
+    std::string command = "/usr/bin/python3 '" + file("check.py").string() + "' '" + out.string() +
+                          "' > '" + file("py.out").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(file("py.out"));
+}
+
+TEST_F(Tool, SvgIsWellFormedWithOneDotPerNodeAndOneLinePerEdge) {
+    fs::path out = file("g.svg");
+    Result r = run({DATA + "/small.gml", "-o", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(out.c_str()));
+    pugi::xml_node svg = doc.child("svg");
+    ASSERT_TRUE(svg);
+    EXPECT_TRUE(svg.attribute("viewBox"));
+    EXPECT_EQ(svg.select_nodes("//circle").size(), 6u);
+    EXPECT_EQ(svg.select_nodes("//line").size(), 8u);
+    EXPECT_TRUE(svg.select_node("//text[text()='x&y']"));
+}
+
+TEST_F(Tool, GraphvizDrawsTheDotOutput) {
+    if (std::system("neato -V 2>/dev/null") != 0) {
+        GTEST_SKIP() << "neato is not installed";
+    }
+    fs::path dot = file("g.dot");
+    ASSERT_EQ(run({DATA + "/small.edges", "-o", dot.string()}).code, 0);
+    std::string command =
+        "neato -n2 -Tsvg '" + dot.string() + "' -o '" + file("n.svg").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(file("n.svg").c_str()));
+}
+
+TEST_F(Tool, BigTriangulationIsDrawnAndVerified) {
+    test::EdgeList g = test::randomTriangulation(3000, 11);
+    std::string text;
+    for (auto [u, v] : g.edges) {
+        text += "n" + std::to_string(u) + " n" + std::to_string(v) + "\n";
+    }
+    spit(file("t.edges"), text);
+    Result r =
+        run({"--verify", "--stats", "-q", file("t.edges").string(), "-o", file("t.csv").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("nodes: 3000\nedges: 8994\ngrid: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("verify: "), std::string::npos);
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args; // "@" starts a path in the test data, "%" one in the work folder
+    int code;
+    std::vector<std::string> messages; // each must appear on standard error
+};
+
+const FailureCase FAILURES[] = {
+    {"MissingFile", {"%nope.edges"}, 2, {"nope.edges: cannot open: No such file"}},
+    {"Folder", {"@"}, 2, {"is a folder"}},
+    {"MalformedGml", {"@broken.gml"}, 2, {"broken.gml:4:1: expected ']' to close 'edge'"}},
+    {"BinaryJunkAsEdgeList",
+     {"-f", "edgelist", "%junk"},
+     2,
+     {"junk:1:1: unexpected control byte 0x7F"}},
+    {"UnknownOutputFormat", {"-T", "png", "@small.edges"}, 2, {"unknown output format", "usage:"}},
+    {"UnknownOption", {"--fast"}, 2, {"unknown option '--fast'", "usage:"}},
+    {"UnknownLayout", {"-a", "Spring", "@small.edges"}, 2, {"no layout named 'Spring'", "usage:"}},
+    {"UnwritableOutput", {"@small.edges", "-o", "%missing/dir/out.csv"}, 2, {"cannot create"}},
+    {"NotPlanar",
+     {"@k5.edges"},
+     1,
+     {"The graph must be planar simple", "subdivision of K5", "k5.edges:2: 1 -- 2",
+      "k5.edges:13: 4 -- 5"}},
+    {"Loop", {"@loop.edges"}, 1, {"The graph must be planar simple", "loop.edges:2: loop b -- b"}},
+    {"RepeatedEdge", {"@repeated.edges"}, 1, {"repeated.edges:1, 3: edge a -- b appears 2 times"}},
+    {"VerificationFails",
+     {"--plugins", "$", "-a", "Collapse", "--verify", "@small.edges"},
+     3,
+     {"verification failed: nodes 'a' at (0, 0) and 'b' share a point"}},
+    {"CoordinatesBeyondAFloat",
+     {"--plugins", "$", "-a", "Far", "@small.edges"},
+     4,
+     {"larger than 2^24"}},
+};
+
+class Failures : public Tool, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, ExitCodeAndMessageAndNothingWritten) {
+    const FailureCase& c = GetParam();
+    spit(file("junk"), std::string("\x7f\x01\x02\x03garbage", 11));
+    spit(file("out.csv"), "keep me");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        if (!a.empty() && a[0] == '@') {
+            args.push_back(DATA + "/" + a.substr(1));
+        } else if (!a.empty() && a[0] == '%') {
+            args.push_back(file(a.substr(1)).string());
+        } else if (a == "$") {
+            args.push_back(FAULTY_PLUGINS);
+        } else {
+            args.push_back(a);
+        }
+    }
+    bool hasOutput = std::find(args.begin(), args.end(), "-o") != args.end();
+    if (!hasOutput) {
+        args.push_back("-o");
+        args.push_back(file("out.csv").string());
+    }
+    Result r = run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    for (const std::string& m : c.messages) {
+        EXPECT_NE(r.err.find(m), std::string::npos) << "missing '" << m << "' in:\n" << r.err;
+    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(file("out.csv")), "keep me");
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"junk", "out.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, Failures, ::testing::ValuesIn(FAILURES),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Tool, WitnessIsWrittenInTheRequestedFormat) {
+    Result r = run({DATA + "/k33.edges", "--witness", file("w.json").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("these 10 edges form a subdivision of K3,3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("b3 -- t1"), std::string::npos) << r.err;
+    InputGraph w;
+    std::string message;
+    ASSERT_TRUE(readJson(slurp(file("w.json")), "w.json", w, message)) << message;
+    EXPECT_EQ(w.edgeCount(), 10u);
+    EXPECT_EQ(w.nodeCount(), 7u);
+
+    Result csv = run({DATA + "/k33.edges", "--witness", file("w.csv").string()});
+    EXPECT_EQ(csv.code, 1);
+    std::string rows = slurp(file("w.csv"));
+    EXPECT_EQ(rows.substr(0, 19), "source,target,line\n");
+    EXPECT_NE(rows.find("a3,m,9\n"), std::string::npos) << rows;
+}
+
+TEST_F(Tool, ListHelpAndVersion) {
+    Result list = run({"--list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("NAME"), std::string::npos);
+    EXPECT_NE(list.out.find("Kessan"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("Planar"), std::string::npos) << list.out;
+    Result withTests = run({"--list", "--plugins", FAULTY_PLUGINS});
+    EXPECT_NE(withTests.out.find("Collapse"), std::string::npos) << withTests.out;
+    Result help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("usage: sorvel-layout", 0), 0u);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+    Result version = run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("sorvel-layout ", 0), 0u);
+}
+
+TEST_F(Tool, OutputFormatFollowsTheExtensionAndReplacesAWholeFile) {
+    spit(file("g.svg"), "old");
+    ASSERT_EQ(run({DATA + "/small.edges", "-o", file("g.svg").string()}).code, 0);
+    EXPECT_EQ(slurp(file("g.svg")).rfind("<?xml", 0), 0u);
+    ASSERT_EQ(run({DATA + "/small.edges", "-T", "json", "-o", file("g.txt").string()}).code, 0);
+    EXPECT_EQ(slurp(file("g.txt")).rfind("{", 0), 0u);
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"g.svg", "g.txt"}));
+}
+
+} // namespace
+} // namespace svl::cli
