@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "Generators.h"
 #include "GraphBuilders.h"
 #include "MapChecks.h"
+#include "RotationCheck.h"
+#include "planarity/Biconnect.h"
+#include "planarity/Blocks.h"
 
 namespace svl::test {
 namespace {
@@ -60,6 +64,37 @@ TEST(MakeBiconnected, EveryPlanarFamilyBecomesBiconnectedPlanarAndSimple) {
                 expectBiconnectedAfterwards(*graph);
             }
         }
+    }
+}
+
+// The embedding the chords are placed in must stay planar after each one, or later chords land
+// in faces that do not exist; the final graph alone can hide that, so the rotation is checked.
+TEST(Biconnect, KeepsItsEmbeddingPlanar) {
+    namespace pl = detail::planarity;
+    for (std::uint64_t seed = 0; seed < 400; ++seed) {
+        const unsigned n = 3 + static_cast<unsigned>(seed % 60);
+        const Family f = allPlanarFamilies()[seed % allPlanarFamilies().size()];
+        SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
+                     " seed=" + std::to_string(seed));
+        EdgeList g = seed % 2 == 0
+                         ? planarFamily(f, n, seed)
+                         : triangulationMinusEdges(n, 0.3 + 0.05 * double(seed % 8), seed);
+        g = relabel(g, seed);
+        const pl::Adjacency a = toAdjacency(g);
+        std::vector<std::uint32_t> rotation;
+        ASSERT_TRUE(pl::embed(a, rotation));
+        std::vector<std::uint32_t> nodes(g.nodes);
+        std::iota(nodes.begin(), nodes.end(), 0u);
+        auto nextId = static_cast<std::uint32_t>(g.edges.size());
+        pl::Adjacency result;
+        pl::biconnect(
+            a, nodes, rotation, [&nextId](std::uint32_t, std::uint32_t) { return nextId++; },
+            &result);
+        std::string why;
+        ASSERT_TRUE(isPlanarRotation(result, result.ends, why)) << why;
+        const pl::Blocks blocks = pl::findBlocks(result, nodes);
+        EXPECT_EQ(blocks.componentCount, 1u);
+        EXPECT_EQ(blocks.cutVertexCount, 0u);
     }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "planarity/LeftRight.h"
+
+namespace svl::detail::planarity {
+
+/// Makes the planar graph g, embedded by `rotation` (as embed() returns it), connected and
+/// biconnected by new edges that keep it planar, and simple if it was. `newEdge(s, t)` is
+/// called for each new edge s -> t, in order, and returns the edge's id, which must be unused
+/// in g. With `result`, receives the grown graph with each node's ends in the order of the
+/// grown embedding (so result->ends is a planar rotation of it). `nodes` lists g's nodes; the
+/// components are chained in their order. O(n + m) plus the calls.
+void biconnect(const Adjacency& g, const std::vector<std::uint32_t>& nodes,
+               const std::vector<std::uint32_t>& rotation,
+               const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& newEdge,
+               Adjacency* result = nullptr);
+
+} // namespace svl::detail::planarity
