@@ -82,8 +82,10 @@ private:
     void vectset(unsigned int i, Value value);
     void vecttohash();
     void hashtovect();
-    /// One line on error(): the operation's signature, then the complaint.
-    static void reportState(const std::string& signature);
+    enum class Operation { GET, SET, COMPRESS, SET_ALL, DESTRUCTOR };
+    /// One line on error(): the operation's signature, then the complaint. Kept out of line
+    /// and cold, so the text building stays off the paths that run on every call.
+    [[gnu::cold, gnu::noinline]] static void reportState(Operation operation);
 
     std::unique_ptr<std::deque<Value>> vData;
     std::unique_ptr<std::unordered_map<unsigned int, Value>> hData;

@@ -27,14 +27,39 @@ MutableContainer<TYPE>::~MutableContainer() {
         break;
     default:
         // Whatever exists is still released by its owner below: a broken state must not leak.
-        reportState(std::string("svl::MutableContainer<TYPE>::~MutableContainer() [with TYPE = ") +
-                    std::string(detail::ContainerTypeName<TYPE>::text()) + "]");
+        reportState(Operation::DESTRUCTOR);
         break;
     }
 }
 
 template <typename TYPE>
-void MutableContainer<TYPE>::reportState(const std::string& signature) {
+void MutableContainer<TYPE>::reportState(Operation operation) {
+    const std::string name(detail::ContainerTypeName<TYPE>::text());
+    std::string signature;
+    switch (operation) {
+    case Operation::GET:
+        signature = "typename svl::StoredType<TYPE>::ReturnedConstValue "
+                    "svl::MutableContainer<TYPE>::get(unsigned int) const [with TYPE = " +
+                    name + "; typename svl::StoredType<TYPE>::ReturnedConstValue = " + name + "]";
+        break;
+    case Operation::SET:
+        signature =
+            "void svl::MutableContainer<TYPE>::set(unsigned int, const TYPE&) [with TYPE = " +
+            name + "]";
+        break;
+    case Operation::COMPRESS:
+        signature = "void svl::MutableContainer<TYPE>::compress(unsigned int, unsigned int, "
+                    "unsigned int) [with TYPE = " +
+                    name + "]";
+        break;
+    case Operation::SET_ALL:
+        signature =
+            "void svl::MutableContainer<TYPE>::setAll(const TYPE&) [with TYPE = " + name + "]";
+        break;
+    case Operation::DESTRUCTOR:
+        signature = "svl::MutableContainer<TYPE>::~MutableContainer() [with TYPE = " + name + "]";
+        break;
+    }
     error() << signature << "unexpected state value (serious bug)" << std::endl;
 }
 
@@ -49,9 +74,7 @@ void MutableContainer<TYPE>::setAll(const TYPE& value) {
         vData = std::make_unique<std::deque<Value>>();
         break;
     default:
-        reportState(
-            std::string("void svl::MutableContainer<TYPE>::setAll(const TYPE&) [with TYPE = ") +
-            std::string(detail::ContainerTypeName<TYPE>::text()) + "]");
+        reportState(Operation::SET_ALL);
         // The reset below declares VECT, so make it true whichever representation survived.
         hData.reset();
         if (vData) {
@@ -104,9 +127,7 @@ void MutableContainer<TYPE>::set(unsigned int i, const TYPE& value) {
             break;
         }
         default:
-            reportState(std::string("void svl::MutableContainer<TYPE>::set(unsigned int, const "
-                                    "TYPE&) [with TYPE = ") +
-                        std::string(detail::ContainerTypeName<TYPE>::text()) + "]");
+            reportState(Operation::SET);
             break;
         }
         return;
@@ -127,10 +148,7 @@ void MutableContainer<TYPE>::set(unsigned int i, const TYPE& value) {
         break;
     }
     default:
-        reportState(
-            std::string("void svl::MutableContainer<TYPE>::set(unsigned int, const TYPE&) [with "
-                        "TYPE = ") +
-            std::string(detail::ContainerTypeName<TYPE>::text()) + "]");
+        reportState(Operation::SET);
         break;
     }
     maxIndex = std::max(maxIndex, i);
@@ -152,13 +170,9 @@ typename StoredType<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(unsign
         auto it = hData->find(i);
         return StoredType<TYPE>::get(it != hData->end() ? it->second : defaultValue);
     }
-    default: {
-        const std::string name(detail::ContainerTypeName<TYPE>::text());
-        reportState("typename svl::StoredType<TYPE>::ReturnedConstValue "
-                    "svl::MutableContainer<TYPE>::get(unsigned int) const [with TYPE = " +
-                    name + "; typename svl::StoredType<TYPE>::ReturnedConstValue = " + name + "]");
+    default:
+        reportState(Operation::GET);
         return StoredType<TYPE>::get(defaultValue);
-    }
     }
 }
 
@@ -182,9 +196,7 @@ void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsign
         }
         break;
     default:
-        reportState(std::string("void svl::MutableContainer<TYPE>::compress(unsigned int, "
-                                "unsigned int, unsigned int) [with TYPE = ") +
-                    std::string(detail::ContainerTypeName<TYPE>::text()) + "]");
+        reportState(Operation::COMPRESS);
         break;
     }
 }
@@ -199,11 +211,13 @@ void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
     }
     // Growing at either end of a deque leaves the stored elements where they are.
     if (i > maxIndex) {
-        vData->insert(vData->end(), i - maxIndex, defaultValue);
-        maxIndex = i;
+        for (; maxIndex < i; ++maxIndex) {
+            vData->push_back(defaultValue);
+        }
     } else if (i < minIndex) {
-        vData->insert(vData->begin(), minIndex - i, defaultValue);
-        minIndex = i;
+        for (; minIndex > i; --minIndex) {
+            vData->push_front(defaultValue);
+        }
     }
     Value& slot = (*vData)[i - minIndex];
     const bool wasDefault = StoredType<TYPE>::equal(slot, defaultValue);
