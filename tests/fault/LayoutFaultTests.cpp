@@ -14,8 +14,13 @@
 #include <Generators.h>
 #include <GraphBuilders.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -47,6 +52,98 @@ const FaultCase CASES[] = {
     {"Mixed", svl::test::disjointUnion({svl::test::cycle(4), {2, {}}, svl::test::path(3)})},
 };
 
+/// What one layout with a failing allocation did.
+struct Outcome {
+    bool isThrown = false;  // bad_alloc came out of run
+    bool isRun = false;     // run returned true
+    std::string difference; // the graph against its state before run; empty when equal
+    std::int64_t leaked = 0;
+    std::uint64_t allocations = 0; // counted from the start of run
+};
+
+/// Lays out a fresh copy of `graph` with the allocation `failAt` of run failing (none for a
+/// negative value), everything built and destroyed inside, so that a block still live at the
+/// end is a leak. No test assertions inside: this runs in a child process.
+Outcome layOut(const EdgeList& list, std::int64_t failAt, bool isLasting) {
+    Outcome out;
+    const std::int64_t liveBefore = AllocationFaults::liveBlocks();
+    {
+        std::unique_ptr<svl::Graph> graph = svl::test::toGraph(list);
+        svl::LayoutProperty layout(graph.get());
+        svl::AlgorithmContext context;
+        context.graph = graph.get();
+        context.result = &layout;
+        std::unique_ptr<svl::Plugin> plugin(svl::PluginLister::getPluginObject("Kessan", &context));
+        auto* algorithm = dynamic_cast<svl::Algorithm*>(plugin.get());
+        std::string message;
+        if (algorithm == nullptr || !algorithm->check(message)) {
+            out.difference = "the plugin is missing or refused the graph";
+            return out;
+        }
+        const svl::test::GraphSnapshot before = svl::test::snapshot(*graph);
+        AllocationFaults::resetCount();
+        if (failAt >= 0) {
+            AllocationFaults::failAt(static_cast<std::uint64_t>(failAt), isLasting);
+        }
+        try {
+            out.isRun = algorithm->run();
+        } catch (const std::bad_alloc&) {
+            out.isThrown = true;
+        }
+        AllocationFaults::disarm();
+        out.allocations = AllocationFaults::count();
+        out.difference = svl::test::snapshot(*graph).diff(before);
+    }
+    out.leaked = AllocationFaults::liveBlocks() - liveBefore;
+    return out;
+}
+
+/// layOut in a child process, so that a fault that ends the process (an exception leaving a
+/// destructor, a sanitizer report) fails this one allocation instead of the whole suite.
+/// Returns what went wrong, empty when nothing did.
+std::string layOutApart(const EdgeList& list, std::int64_t failAt, bool isLasting) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "pipe failed";
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const Outcome out = layOut(list, failAt, isLasting);
+        std::string problem;
+        if (!out.isThrown) {
+            problem +=
+                out.isRun ? "the failure did not reach the caller; " : "run returned false; ";
+        }
+        if (!out.difference.empty()) {
+            problem += "graph changed: " + out.difference + "; ";
+        }
+        if (out.leaked != 0) {
+            problem += std::to_string(out.leaked) + " blocks leaked; ";
+        }
+        if (::write(fds[1], problem.data(), problem.size()) < 0) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string problem;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        problem.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        problem += std::string("process ended by ") + ::strsignal(WTERMSIG(status)) +
+                   " (an exception left a destructor, or a sanitizer stopped it)";
+    }
+    return problem;
+}
+
 class LayoutUnderFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
     static void SetUpTestSuite() {
@@ -54,80 +151,39 @@ protected:
         ASSERT_TRUE(svl::loadPluginLibrary(SVL_KESSAN_PLUGIN, message)) << message;
     }
 
-    /// Lays out a fresh copy of the case's graph with the allocation `failAt` (counted from the
-    /// start of run) failing, or none for failAt < 0. Returns whether the fault was thrown out
-    /// of run; checks the graph and the process's blocks afterwards.
-    bool layOutFailingAt(std::int64_t failAt, bool isLasting) {
-        const std::int64_t liveBefore = AllocationFaults::liveBlocks();
-        bool isThrown = false;
-        bool isRun = false;
-        std::string difference;
-        {
-            std::unique_ptr<svl::Graph> graph = svl::test::toGraph(GetParam().graph);
-            svl::LayoutProperty layout(graph.get());
-            svl::AlgorithmContext context;
-            context.graph = graph.get();
-            context.result = &layout;
-            std::unique_ptr<svl::Plugin> plugin(
-                svl::PluginLister::getPluginObject("Kessan", &context));
-            auto* algorithm = dynamic_cast<svl::Algorithm*>(plugin.get());
-            EXPECT_NE(algorithm, nullptr);
-            if (algorithm == nullptr) {
-                return false;
+    /// Fails every allocation of one layout in turn and reports each allocation that went wrong,
+    /// grouped by what went wrong.
+    void failEachAllocation(bool isLasting) {
+        const EdgeList& list = GetParam().graph;
+        const Outcome clean = layOut(list, -1, false);
+        ASSERT_TRUE(clean.isRun);
+        ASSERT_EQ(clean.difference, "");
+        ASSERT_EQ(clean.leaked, 0);
+        ASSERT_GT(clean.allocations, 0u);
+        std::map<std::string, std::vector<std::uint64_t>> failures;
+        for (std::uint64_t n = 0; n < clean.allocations; ++n) {
+            std::string problem = layOutApart(list, static_cast<std::int64_t>(n), isLasting);
+            if (!problem.empty()) {
+                failures[problem].push_back(n);
             }
-            const svl::test::GraphSnapshot before = svl::test::snapshot(*graph);
-            std::string message;
-            EXPECT_TRUE(algorithm->check(message)) << message;
-
-            if (failAt >= 0) {
-                AllocationFaults::failAt(static_cast<std::uint64_t>(failAt), isLasting);
-            } else {
-                AllocationFaults::resetCount();
-            }
-            try {
-                isRun = algorithm->run();
-            } catch (const std::bad_alloc&) {
-                isThrown = true;
-            }
-            AllocationFaults::disarm();
-            m_runAllocations = AllocationFaults::count();
-
-            difference = svl::test::snapshot(*graph).diff(before);
-            EXPECT_TRUE(isThrown || isRun) << "run returned false";
         }
-        EXPECT_EQ(difference, "") << "the graph differs from its state before run";
-        EXPECT_EQ(AllocationFaults::liveBlocks(), liveBefore) << "blocks leaked";
-        return isThrown;
+        for (const auto& [problem, at] : failures) {
+            std::string where;
+            for (std::size_t i = 0; i < at.size() && i < 12; ++i) {
+                where += (i == 0 ? "" : ", ") + std::to_string(at[i]);
+            }
+            ADD_FAILURE() << at.size() << " of " << clean.allocations << " failing allocations ("
+                          << where << (at.size() > 12 ? ", ..." : "") << "): " << problem;
+        }
     }
-
-    std::uint64_t m_runAllocations = 0;
 };
 
-TEST_P(LayoutUnderFaults, EveryFailedAllocationLeavesTheGraphAsItWas) {
-    layOutFailingAt(-1, false);
-    const std::uint64_t total = m_runAllocations;
-    ASSERT_GT(total, 0u);
-    for (std::uint64_t n = 0; n < total; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
-        EXPECT_TRUE(layOutFailingAt(static_cast<std::int64_t>(n), false))
-            << "the failure did not reach the caller";
-        if (HasFailure()) {
-            return;
-        }
-    }
+TEST_P(LayoutUnderFaults, OneFailedAllocationLeavesTheGraphAsItWas) {
+    failEachAllocation(false);
 }
 
 TEST_P(LayoutUnderFaults, MemoryRunningOutLeavesTheGraphAsItWas) {
-    layOutFailingAt(-1, false);
-    const std::uint64_t total = m_runAllocations;
-    for (std::uint64_t n = 0; n < total; ++n) {
-        SCOPED_TRACE("allocations from " + std::to_string(n) + " of " + std::to_string(total));
-        EXPECT_TRUE(layOutFailingAt(static_cast<std::int64_t>(n), true))
-            << "the failure did not reach the caller";
-        if (HasFailure()) {
-            return;
-        }
-    }
+    failEachAllocation(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, LayoutUnderFaults, ::testing::ValuesIn(CASES),
