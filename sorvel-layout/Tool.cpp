@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* TOOL = "sorvel-layout";
 // Formats read whole are parsed in memory; past this an edge list, read in blocks, is the way.
 constexpr std::uint64_t WHOLE_INPUT_LIMIT = std::uint64_t{1} << 30;
-// A float holds every integer up to 2^24 exactly, and no more.
+// A float holds every integer below 2^24 exactly; past it, odd integers round away.
 constexpr double EXACT_FLOAT_LIMIT = 16777216.0;
 constexpr std::size_t LISTED_FAULTS = 20;
 
@@ -182,8 +183,8 @@ void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
     }
 }
 
-/// The witness as a graph of its own, its nodes on a circle so that the picture shows the
-/// crossing it cannot avoid.
+/// The witness as a graph of its own, drawn so that the picture shows the crossings it cannot
+/// avoid.
 void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::uint32_t>& edges) {
     InputGraph w;
     w.graphName = "witness";
@@ -198,12 +199,9 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
         writeCsvEdges(w, file.sink());
     } else {
         Drawing d{w, {}, {}};
-        auto k = static_cast<double>(w.nodeCount());
-        double radius = 4.0 * k + 10.0;
-        for (std::size_t i = 0; i < w.nodeCount(); ++i) {
-            double a = 2.0 * M_PI * static_cast<double>(i) / k;
-            d.x.push_back(std::llround(radius * std::cos(a)));
-            d.y.push_back(std::llround(radius * std::sin(a)));
+        for (auto [x, y] : witnessPositions(w.edges, w.nodeCount())) {
+            d.x.push_back(x);
+            d.y.push_back(y);
         }
         writeDrawing(f, d, file.sink());
     }
@@ -211,7 +209,8 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
 }
 
 /// Says why the graph was refused, in terms of the user's file.
-void explainRefusal(const Options& o, const std::string& file, const InputGraph& g) {
+void explainRefusal(const Options& o, const std::string& file, const InputGraph& g,
+                    Progress& progress) {
     SimplicityFaults faults = findSimplicityFaults(g.edges);
     std::size_t listed = 0;
     for (std::uint32_t e : faults.loops) {
@@ -235,10 +234,40 @@ void explainRefusal(const Options& o, const std::string& file, const InputGraph&
         say("... and " + std::to_string(listed - LISTED_FAULTS) + " more loops or repeated edges");
     }
     FrameworkPlanarity isPlanar(g.nodeCount());
-    if (isPlanar(g.edges)) {
+    progress.begin("looking for a K5 or K3,3 subdivision");
+    bool isPlanarGraph = isPlanar(g.edges);
+    std::vector<std::uint32_t> witness;
+    if (!isPlanarGraph) {
+        // Blocks with fewer edges than K3,3 are planar; of the others, the first that is not
+        // planar holds a witness, found on that block alone.
+        std::vector<std::uint32_t> scope;
+        EdgeVector scopeEdges;
+        for (std::vector<std::uint32_t>& block : blocksOf(g.edges, g.nodeCount())) {
+            if (block.size() < 9) {
+                continue;
+            }
+            scopeEdges.clear();
+            for (std::uint32_t e : block) {
+                scopeEdges.push_back(g.edges[e]);
+            }
+            if (!isPlanar(scopeEdges)) {
+                scope = std::move(block);
+                break;
+            }
+        }
+        if (scope.empty()) {
+            scope.resize(g.edgeCount());
+            std::iota(scope.begin(), scope.end(), 0u);
+            scopeEdges = g.edges;
+        }
+        for (std::uint32_t e : findKuratowskiWitness(scopeEdges, std::ref(isPlanar))) {
+            witness.push_back(scope[e]);
+        }
+    }
+    progress.end();
+    if (isPlanarGraph) {
         return;
     }
-    std::vector<std::uint32_t> witness = findKuratowskiWitness(g.edges, std::ref(isPlanar));
     EdgeVector witnessEdges;
     for (std::uint32_t e : witness) {
         witnessEdges.push_back(g.edges[e]);
@@ -259,8 +288,10 @@ void explainRefusal(const Options& o, const std::string& file, const InputGraph&
 std::string faultText(const InputGraph& g, const std::string& file, const DrawingFault& f,
                       const Drawing& d) {
     auto nodeText = [&](std::uint32_t n) {
-        return "'" + std::string(g.nameOf(n)) + "' at (" + std::to_string(d.x[n]) + ", " +
-               std::to_string(d.y[n]) + ")";
+        std::string s(1, '\'');
+        s.append(g.nameOf(n));
+        s += "' at (" + std::to_string(d.x[n]) + ", " + std::to_string(d.y[n]) + ")";
+        return s;
     };
     auto edgeAt = [&](std::uint32_t e) {
         return edgeText(g, e) + " (" + where(file, g.edgeLines[e]) + ")";
@@ -352,6 +383,50 @@ bool readInput(const Options& o, InputFormat format, const std::string& file, In
     return true;
 }
 
+/// What --stats prints: whatever the run got to, also when it stops early.
+class StatsReport {
+public:
+    explicit StatsReport(bool isShown) : m_isShown(isShown) {}
+    StatsReport(const StatsReport&) = delete;
+    StatsReport& operator=(const StatsReport&) = delete;
+    ~StatsReport() {
+        if (!m_isShown) {
+            return;
+        }
+        if (m_hasGraph) {
+            std::fprintf(stderr, "nodes: %zu\nedges: %zu\n", m_nodes, m_edges);
+        }
+        if (m_hasGrid) {
+            std::fprintf(stderr, "grid: %lld x %lld\n", static_cast<long long>(m_width),
+                         static_cast<long long>(m_height));
+        }
+        for (const auto& [stage, seconds] : m_times) {
+            std::fprintf(stderr, "%s: %.3f s\n", stage.c_str(), seconds);
+        }
+    }
+    void graph(std::size_t nodes, std::size_t edges) {
+        m_hasGraph = true;
+        m_nodes = nodes;
+        m_edges = edges;
+    }
+    void grid(std::int64_t width, std::int64_t height) {
+        m_hasGrid = true;
+        m_width = width;
+        m_height = height;
+    }
+    void time(const std::string& stage, double seconds) { m_times.emplace_back(stage, seconds); }
+
+private:
+    bool m_isShown;
+    bool m_hasGraph = false;
+    bool m_hasGrid = false;
+    std::size_t m_nodes = 0;
+    std::size_t m_edges = 0;
+    std::int64_t m_width = 0;
+    std::int64_t m_height = 0;
+    std::vector<std::pair<std::string, double>> m_times;
+};
+
 } // namespace
 
 int runTool(int argc, const char* const* argv) {
@@ -391,12 +466,14 @@ int runTool(int argc, const char* const* argv) {
         o.from ? *o.from : inputFormatOfPath(o.input).value_or(InputFormat::EDGELIST);
     OutputFormat outFormat = outputFormatFor(o, o.output);
     Progress progress(false);
+    StatsReport stats(o.hasStats);
     InputGraph input;
     if (!readInput(o, format, file, input, progress, message)) {
         say(message);
         return EXIT_BAD_INPUT;
     }
-    double readTime = progress.end();
+    stats.time("read", progress.end());
+    stats.graph(input.nodeCount(), input.edgeCount());
     progress.setShown(!o.isQuiet && ::isatty(STDERR_FILENO) &&
                       input.nodeCount() + input.edgeCount() >= 1000000);
 
@@ -410,7 +487,7 @@ int runTool(int argc, const char* const* argv) {
     for (auto [u, v] : input.edges) {
         graph->newEdge(nodes[u], nodes[v]);
     }
-    double buildTime = progress.end();
+    stats.time("build", progress.end());
 
     LayoutProperty layout(graph.get());
     AlgorithmContext context;
@@ -424,15 +501,15 @@ int runTool(int argc, const char* const* argv) {
     progress.begin("checking");
     std::string refusal;
     bool isAccepted = algorithm->check(refusal);
-    double checkTime = progress.end();
+    stats.time("check", progress.end());
     if (!isAccepted) {
         say(refusal.empty() ? o.algorithm + " refused the graph" : refusal);
-        explainRefusal(o, file, input);
+        explainRefusal(o, file, input, progress);
         return EXIT_REFUSED;
     }
     progress.begin("laying out");
     bool isDrawn = algorithm->run();
-    double layoutTime = progress.end();
+    stats.time("layout", progress.end());
     plugin.reset();
     if (!isDrawn) {
         say(o.algorithm + " could not lay out the graph");
@@ -445,7 +522,8 @@ int runTool(int argc, const char* const* argv) {
     for (std::size_t i = 0; i < input.nodeCount(); ++i) {
         Coord c = layout.getNodeValue(nodes[i]);
         double x = c.getX(), y = c.getY();
-        if (!(std::fabs(x) <= EXACT_FLOAT_LIMIT && std::fabs(y) <= EXACT_FLOAT_LIMIT)) {
+        // 2^24 itself may be 2^24 + 1 rounded, so it is refused too.
+        if (!(std::fabs(x) < EXACT_FLOAT_LIMIT && std::fabs(y) < EXACT_FLOAT_LIMIT)) {
             say("the grid is larger than 2^24 in one direction, beyond what the layout's "
                 "coordinates hold exactly; nothing written");
             return EXIT_GRID_TOO_LARGE;
@@ -460,8 +538,12 @@ int runTool(int argc, const char* const* argv) {
         drawing.y[i] = static_cast<std::int64_t>(y);
     }
     graph.reset();
+    if (input.nodeCount() > 0) {
+        auto [lx, hx] = std::minmax_element(drawing.x.begin(), drawing.x.end());
+        auto [ly, hy] = std::minmax_element(drawing.y.begin(), drawing.y.end());
+        stats.grid(*hx - *lx, *hy - *ly);
+    }
 
-    double verifyTime = 0;
     if (o.isVerifying) {
         progress.begin("verifying");
         std::vector<GridPoint> points(input.nodeCount());
@@ -469,7 +551,7 @@ int runTool(int argc, const char* const* argv) {
             points[i] = {drawing.x[i], drawing.y[i]};
         }
         DrawingFault fault = checkDrawing(points, input.edges);
-        verifyTime = progress.end();
+        stats.time("verify", progress.end());
         if (fault.kind != DrawingFault::Kind::NONE) {
             say("verification failed: " + faultText(input, file, fault, drawing) +
                 "; nothing written");
@@ -483,26 +565,8 @@ int runTool(int argc, const char* const* argv) {
         writeDrawing(outFormat, drawing, out.sink());
         out.commit();
     }
-    double writeTime = progress.end();
+    stats.time("write", progress.end());
 
-    if (o.hasStats) {
-        std::int64_t width = 0, height = 0;
-        if (input.nodeCount() > 0) {
-            auto [lx, hx] = std::minmax_element(drawing.x.begin(), drawing.x.end());
-            auto [ly, hy] = std::minmax_element(drawing.y.begin(), drawing.y.end());
-            width = *hx - *lx;
-            height = *hy - *ly;
-        }
-        std::fprintf(stderr,
-                     "nodes: %zu\nedges: %zu\ngrid: %lld x %lld\nread: %.3f s\nbuild: %.3f s\n"
-                     "check: %.3f s\nlayout: %.3f s\n",
-                     input.nodeCount(), input.edgeCount(), static_cast<long long>(width),
-                     static_cast<long long>(height), readTime, buildTime, checkTime, layoutTime);
-        if (o.isVerifying) {
-            std::fprintf(stderr, "verify: %.3f s\n", verifyTime);
-        }
-        std::fprintf(stderr, "write: %.3f s\n", writeTime);
-    }
     return EXIT_OK;
 }
 

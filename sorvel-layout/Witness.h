@@ -19,8 +19,19 @@ using PlanarityOracle = std::function<bool(const EdgeVector&)>;
 std::vector<std::uint32_t> findKuratowskiWitness(const EdgeVector& edges,
                                                  const PlanarityOracle& isPlanar);
 
+/// The edges (indices) of each biconnected block of the graph on nodes 0 .. nodeCount-1; loops
+/// belong to no block. A graph is planar exactly when all its blocks are, so a witness can be
+/// looked for in one non-planar block instead of the whole graph. O(n + m), no recursion.
+std::vector<std::vector<std::uint32_t>> blocksOf(const EdgeVector& edges, std::size_t nodeCount);
+
 /// "K5", "K3,3", or "" when the edges are not a subdivision of either.
 const char* kuratowskiKind(const EdgeVector& edges);
+
+/// Grid points that show a witness on nodes 0 .. nodeCount-1 as its textbook picture: the
+/// branch nodes on a circle (a K3,3's sides alternating), each subdivided edge's inner nodes
+/// spaced along the chord between its ends. Any other graph gets all its nodes on a circle.
+std::vector<std::pair<std::int64_t, std::int64_t>> witnessPositions(const EdgeVector& edges,
+                                                                    std::size_t nodeCount);
 
 /// Loops (indices of edges whose ends agree) and groups of repeated edges (indices of edges with
 /// the same two ends, either way round), each group in input order. O(m log m).

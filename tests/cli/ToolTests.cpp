@@ -53,6 +53,9 @@ protected:
     /// Runs the tool with `args`, `input` on standard input, and no terminal anywhere.
     Result run(const std::vector<std::string>& args, const std::string& input = "") const {
         spit(file("stdin"), input);
+        // The child must not inherit, and then flush, what the parent has buffered.
+        std::fflush(stdout);
+        std::fflush(stderr);
         pid_t pid = ::fork();
         if (pid == 0) {
             std::FILE* in = std::freopen(file("stdin").c_str(), "rb", stdin);

@@ -95,6 +95,29 @@ TEST(Witness, KindOfSubdivisions) {
     EXPECT_STREQ(kuratowskiKind(edgesOf(test::path(5))), "");
 }
 
+TEST(Witness, BlocksSplitAtCutNodesAndLeaveLoopsOut) {
+    // Two triangles sharing node 2, a bridge 4-5, a loop at 5 and an isolated node 6.
+    EdgeVector edges = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 2}, {4, 5}, {5, 5}};
+    std::vector<std::vector<std::uint32_t>> blocks = blocksOf(edges, 7);
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(blocks, (std::vector<std::vector<std::uint32_t>>{{0, 1, 2}, {3, 4, 5}, {6}}));
+    test::EdgeList grid = test::grid(30, 30);
+    EXPECT_EQ(blocksOf(edgesOf(grid), grid.nodes).size(), 1u);
+}
+
+TEST(Witness, PicturePutsEveryNodeOnItsOwnPoint) {
+    // K3,3 on 0..5 with the edge 0-3 subdivided three times by 6, 7, 8.
+    EdgeVector edges = edgesOf(test::completeBipartite(3, 3));
+    std::erase(edges, std::make_pair(0u, 3u));
+    edges.insert(edges.end(), {{0, 6}, {6, 7}, {7, 8}, {8, 3}});
+    auto at = witnessPositions(edges, 9);
+    std::sort(at.begin(), at.end());
+    EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end());
+    auto path = witnessPositions(edgesOf(test::path(4)), 4);
+    std::sort(path.begin(), path.end());
+    EXPECT_EQ(std::adjacent_find(path.begin(), path.end()), path.end());
+}
+
 TEST(Witness, SimplicityFaultsListLoopsAndRepeatsInInputOrder) {
     EdgeVector edges = {{0, 1}, {2, 2}, {1, 0}, {3, 4}, {0, 1}, {4, 3}, {5, 5}};
     SimplicityFaults f = findSimplicityFaults(edges);
