@@ -33,7 +33,10 @@ public:
         }
     }
     edge add(node s, node t) {
-        m_added.reserve(m_added.size() + 1);
+        // Room first, so that a new edge is never left out of `added` by a failed push_back.
+        if (m_added.size() == m_added.capacity()) {
+            m_added.reserve(2 * m_added.capacity() + 16);
+        }
         const edge e = m_g.newEdge(s, t);
         m_added.push_back(e);
         return e;
