@@ -36,33 +36,29 @@ std::int64_t extent(const std::vector<std::int64_t>& v) {
 
 std::int64_t dotScale(const Drawing& d) {
     std::int64_t span = std::max<std::int64_t>({extent(d.x), extent(d.y), 1});
-    // About 20 inches across at most, but never less than a node's width per unit while labels
-    // are drawn, nor below one point.
-    return std::clamp<std::int64_t>(1440 / span, 1, 54);
+    // About 25 inches across, no more than 3/4 inch per unit for tiny graphs, and at least one
+    // point per unit, so that positions stay integers.
+    return std::clamp<std::int64_t>(1800 / span, 1, 54);
 }
 
 void writeDot(const Drawing& d, Sink& out) {
     const InputGraph& g = d.graph;
     std::int64_t s = dotScale(d);
-    bool isLabelled = g.nodeCount() <= 100 && s >= 24;
+    bool isLabelled = g.nodeCount() <= 150 && s >= 12;
     out << "graph ";
     dotId(out, g.graphName.empty() ? std::string_view("G") : std::string_view(g.graphName));
     out << " {\n  // pos is the grid point times " << s << " points; draw with neato -n2\n";
-    out << "  graph [splines=false, outputorder=edgesfirst, pad=0.3];\n";
-    if (isLabelled) {
-        out << "  node [shape=circle, fixedsize=true, width=0.3, fontsize=9, style=filled, "
-               "fillcolor=\"#dbe7f5\", color=\"#2f5f8f\"];\n";
-    } else {
-        out << "  node [shape=point, width=0.05, color=\"#2f5f8f\"];\n";
-    }
+    out << "  graph [splines=false, outputorder=edgesfirst, pad=0.3, forcelabels=true];\n";
+    // Points with outside labels: a labelled circle would not fit one grid unit.
+    out << "  node [shape=point, width=" << (isLabelled ? "0.08" : "0.05")
+        << ", color=\"#2f6fb0\", fontsize=9, fontname=\"sans-serif\"];\n";
     out << "  edge [color=\"#555555\"];\n";
     for (std::size_t n = 0; n < g.nodeCount(); ++n) {
         out << "  ";
         dotId(out, g.nameOf(static_cast<std::uint32_t>(n)));
         out << " [pos=\"" << d.x[n] * s << ',' << d.y[n] * s << "!\"";
         if (isLabelled) {
-            // An explicit label: the default \N would read escapes inside the name.
-            out << ", label=";
+            out << ", xlabel=";
             dotId(out, g.nameOf(static_cast<std::uint32_t>(n)));
         }
         out << "];\n";

@@ -45,12 +45,11 @@ public:
         if (!name(begin, p, end)) {
             return false;
         }
-        std::string_view u(first, static_cast<std::size_t>(p - first));
-        const char* afterFirst = p;
-        p = skipSpace(p, end);
         if (isCut && p == end) {
-            return fail(begin, afterFirst, "line longer than the read buffer");
+            return fail(begin, first, "name longer than the 8 MiB read buffer");
         }
+        std::string_view u(first, static_cast<std::size_t>(p - first));
+        p = skipSpace(p, end);
         if (p == end) {
             m_graph.intern(u);
             return true;
@@ -60,7 +59,7 @@ public:
             return false;
         }
         if (isCut && p == end) {
-            return fail(begin, second, "name longer than the read buffer");
+            return fail(begin, second, "name longer than the 8 MiB read buffer");
         }
         std::string_view v(second, static_cast<std::size_t>(p - second));
         if (m_graph.edgeCount() >= MAX_ELEMENTS - 1) {

@@ -39,8 +39,26 @@ constexpr std::uint64_t WHOLE_INPUT_LIMIT = std::uint64_t{1} << 30;
 constexpr double EXACT_FLOAT_LIMIT = 16777216.0;
 constexpr std::size_t LISTED_FAULTS = 20;
 
+// Parsers quote the bytes they choked on; a terminal gets those as escapes, not as raw junk.
+std::string printable(std::string_view s) {
+    std::string out;
+    while (!s.empty()) {
+        std::size_t bad = findBadNameByte(s);
+        out.append(s.substr(0, bad));
+        if (bad == std::string_view::npos) {
+            break;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(s[bad])));
+        out += hex;
+        s.remove_prefix(bad + 1);
+    }
+    return out;
+}
+
 void say(const std::string& s) {
-    std::fprintf(stderr, "%s: %s\n", TOOL, s.c_str());
+    std::fprintf(stderr, "%s: %s\n", TOOL, printable(s).c_str());
 }
 
 int usageError(const std::string& what) {
@@ -332,7 +350,7 @@ bool readInput(const Options& o, InputFormat format, const std::string& file, In
         errorMessage = file + ": is a folder";
         return false;
     }
-    bool isBig = S_ISREG(st.st_mode) && st.st_size > (std::int64_t{64} << 20);
+    bool isBig = S_ISREG(st.st_mode) && st.st_size > (std::int64_t{32} << 20);
     progress.setShown(!o.isQuiet && isBig && ::isatty(STDERR_FILENO));
     progress.begin("reading " + file);
     FdSource source(fd, file);

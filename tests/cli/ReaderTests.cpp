@@ -246,6 +246,12 @@ TEST(EdgeListReader, LinesLongerThanItsBufferKeepTheirFirstTwoNames) {
     StringSource longSource(longName);
     ASSERT_FALSE(readEdgeList(longSource, "in", h, message));
     EXPECT_EQ(message.substr(0, 8), "in:1:3: ") << message.substr(0, 80);
+
+    std::string longFirst = "\n" + tail + " y\n";
+    InputGraph k;
+    StringSource longFirstSource(longFirst);
+    ASSERT_FALSE(readEdgeList(longFirstSource, "in", k, message));
+    EXPECT_EQ(message, "in:2:1: name longer than the 8 MiB read buffer");
 }
 
 TEST(InputGraph, InternsManyNamesOnceEach) {
