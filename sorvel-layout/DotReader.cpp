@@ -6,6 +6,10 @@
 
 #include "Readers.h"
 
+// Exported by libcgraph but left out of its header: drops what its scanner still buffers, which
+// would otherwise lead the next text (an aborted parse's rest, a finished one's last newline).
+extern "C" void aglexbad(void);
+
 namespace svl::cli {
 namespace {
 
@@ -104,16 +108,26 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
     g_messages = &messages;
     agusererrf previous = agseterrf(collectMessage);
     agseterr(AGERR); // errors reach the handler, warnings are not the user's problem here
-    agreadline(0);
+    agreadline(1);
     Agraph_t* g = agmemread(source.c_str());
+    aglexbad();
     agseterrf(previous);
     g_messages = nullptr;
-    if (g == nullptr) {
+    // Graphviz hands back what it read so far even after an error (its parser's stack running
+    // out on a long edge chain, say): any error means the graph is not the file's.
+    if (g == nullptr || !messages.empty()) {
+        if (g != nullptr) {
+            agclose(g);
+        }
         if (messages.empty()) {
             errorMessage = name + ": no graph in this DOT text";
             return false;
         }
         std::uint64_t line = lineOf(messages);
+        if (messages.find("memory exhausted") != std::string::npos) {
+            messages += " (Graphviz's parser cannot nest this deep; write long edge chains "
+                        "'a -- b -- c ...' as one edge per statement)";
+        }
         errorMessage = line == 0 ? name + ": " + messages : positioned(name, line, 0, messages);
         return false;
     }

@@ -186,6 +186,8 @@ const BadCase BAD[] = {
      "in:1:11: unexpected NUL byte"},
     {"DotDeepNesting", InputFormat::DOT, "graph " + nested("{", 2000, "}"),
      "in:1:1007: subgraphs nested deeper than 1000"},
+    {"DotEdgeChainBeyondTheParsersStack", InputFormat::DOT,
+     "graph {\n a" + nested(" -- a", 20000) + "\n}", "in:2: memory exhausted"},
     {"DotControlCharacterInName", InputFormat::DOT, "graph { \"a\x01\" }",
      "in: node 1: name has a control character"},
 };
