@@ -311,6 +311,11 @@ TEST_F(Tool, ListHelpAndVersion) {
     EXPECT_NE(list.out.find("Planar"), std::string::npos) << list.out;
     Result withTests = run({"--list", "--plugins", FAULTY_PLUGINS});
     EXPECT_NE(withTests.out.find("Collapse"), std::string::npos) << withTests.out;
+    ::setenv("SORVEL_PLUGIN_PATH", ("/nonexistent:" + FAULTY_PLUGINS).c_str(), 1);
+    Result fromEnvironment = run({"--list"});
+    ::unsetenv("SORVEL_PLUGIN_PATH");
+    EXPECT_NE(fromEnvironment.out.find("Far"), std::string::npos) << fromEnvironment.out;
+    EXPECT_NE(fromEnvironment.out.find("Kessan"), std::string::npos) << fromEnvironment.out;
     Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("usage: sorvel-layout", 0), 0u);
@@ -318,6 +323,35 @@ TEST_F(Tool, ListHelpAndVersion) {
     Result version = run({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("sorvel-layout ", 0), 0u);
+}
+
+TEST_F(Tool, NamesAreEscapedForEachFormat) {
+    const std::string edges = "a,b \"q<&>'\\\n";
+    Result csv = run({"-T", "csv"}, edges);
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    EXPECT_NE(csv.out.find("\n\"a,b\",0,0\n\"\"\"q<&>'\\\",2,0\n"), std::string::npos) << csv.out;
+    for (const char* format : {"json", "dot"}) {
+        SCOPED_TRACE(format);
+        Result r = run({"-T", format}, edges);
+        ASSERT_EQ(r.code, 0) << r.err;
+        InputGraph back;
+        std::string message;
+        bool isRead = std::string(format) == "json" ? readJson(r.out, "out", back, message)
+                                                    : readDot(r.out, "out", back, message);
+        ASSERT_TRUE(isRead) << message << "\n" << r.out;
+        ASSERT_EQ(back.nodeCount(), 2u);
+        EXPECT_EQ(back.nameOf(0), "a,b");
+        // Graphviz cannot keep a backslash just before a quote or the end: it comes back doubled.
+        EXPECT_EQ(back.nameOf(1), std::string(format) == "json" ? "\"q<&>'\\" : "\"q<&>'\\\\");
+    }
+    Result svg = run({"-T", "svg"}, edges);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(svg.out.c_str()));
+    bool hasLabel = false;
+    for (pugi::xpath_node t : doc.select_nodes("//text")) {
+        hasLabel = hasLabel || std::string(t.node().child_value()) == "\"q<&>'\\";
+    }
+    EXPECT_TRUE(hasLabel) << svg.out;
 }
 
 TEST_F(Tool, OutputFormatFollowsTheExtensionAndReplacesAWholeFile) {
