@@ -78,10 +78,23 @@ bool GraphCore::isIncidenceConsistent(std::uint32_t n) const {
     return count == m_nodes[n].degree;
 }
 
-void GraphCore::linkNode(std::uint32_t n) {
+void GraphCore::reserveNode(std::uint32_t n) {
     if (n >= m_nodes.size()) {
         m_nodes.resize(std::size_t{n} + 1, NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
     }
+}
+
+void GraphCore::reserveEdge(std::uint32_t e) {
+    if (e >= m_edges.size()) {
+        m_edges.resize(std::size_t{e} + 1, Link{ABSENT, INVALID_ID});
+    }
+    if (2 * std::size_t{e} + 1 >= m_ends.size()) {
+        m_ends.resize(2 * (std::size_t{e} + 1), Link{INVALID_ID, INVALID_ID});
+    }
+}
+
+void GraphCore::linkNode(std::uint32_t n) {
+    reserveNode(n);
     m_nodes[n] = NodeSlot{m_lastNode, INVALID_ID, INVALID_ID, INVALID_ID, 0};
     if (m_lastNode == INVALID_ID) {
         m_firstNode = n;
@@ -93,10 +106,7 @@ void GraphCore::linkNode(std::uint32_t n) {
 }
 
 void GraphCore::linkEdge(std::uint32_t e) {
-    if (e >= m_edges.size()) {
-        m_edges.resize(std::size_t{e} + 1, Link{ABSENT, INVALID_ID});
-        m_ends.resize(2 * (std::size_t{e} + 1), Link{INVALID_ID, INVALID_ID});
-    }
+    reserveEdge(e);
     m_edges[e] = Link{m_lastEdge, INVALID_ID};
     if (m_lastEdge == INVALID_ID) {
         m_firstEdge = e;
@@ -185,7 +195,12 @@ std::uint32_t GraphCore::addNode() {
     if (m_hierarchy->nodeBound >= ID_LIMIT) {
         return INVALID_ID;
     }
-    const std::uint32_t n = m_hierarchy->nodeBound++;
+    // Every array grows before anything is linked, so a failed allocation changes nothing.
+    const std::uint32_t n = m_hierarchy->nodeBound;
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->reserveNode(n);
+    }
+    ++m_hierarchy->nodeBound;
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
         g->linkNode(n);
     }
@@ -202,8 +217,12 @@ std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
         return INVALID_ID;
     }
     const std::uint32_t e = edgeIdBound();
-    m_hierarchy->endNode.push_back(s);
-    m_hierarchy->endNode.push_back(t);
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->reserveEdge(e);
+    }
+    m_hierarchy->endNode.resize(2 * std::size_t{e} + 2);
+    m_hierarchy->endNode[2 * e] = s;
+    m_hierarchy->endNode[2 * e + 1] = t;
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
         g->linkEdge(e);
         g->linkEndAfter(2 * e, s, g->m_nodes[s].lastEnd);
@@ -240,6 +259,11 @@ void GraphCore::removeEdge(std::uint32_t e, bool inAllGraphs) {
         return;
     }
     GraphCore* start = inAllGraphs ? root() : this;
+    if (start->m_children.empty()) {
+        start->dropEdge(e);
+        start->notify();
+        return;
+    }
     std::vector<GraphCore*> graphs;
     start->collectHolding(graphs, [e](const GraphCore& g) { return g.hasEdge(e); });
     for (GraphCore* g : graphs) {
@@ -256,6 +280,11 @@ void GraphCore::removeNode(std::uint32_t n, bool inAllGraphs) {
         return;
     }
     GraphCore* start = inAllGraphs ? root() : this;
+    if (start->m_children.empty()) {
+        start->dropNode(n);
+        start->notify();
+        return;
+    }
     std::vector<GraphCore*> graphs;
     start->collectHolding(graphs, [n](const GraphCore& g) { return g.hasNode(n); });
     for (GraphCore* g : graphs) {
@@ -319,8 +348,10 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     if (!valid) {
         return INVALID_ID;
     }
-    m_hierarchy->endNode.push_back(s);
-    m_hierarchy->endNode.push_back(t);
+    reserveEdge(e);
+    m_hierarchy->endNode.resize(2 * std::size_t{e} + 2);
+    m_hierarchy->endNode[2 * e] = s;
+    m_hierarchy->endNode[2 * e + 1] = t;
     linkEdge(e);
     linkEndAfter(2 * e, s, sAfter);
     linkEndAfter(2 * e + 1, t, tAfter);
@@ -330,6 +361,10 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
 }
 
 Graph* GraphCore::cloneChild(const GraphCore& contents, const std::string& name) {
+    // Room first: a child made but not kept would be deleted behind its parent's back.
+    if (m_children.size() == m_children.capacity()) {
+        m_children.reserve(std::max<std::size_t>(4, 2 * m_children.size()));
+    }
     auto sub = std::make_unique<GraphImpl<Graph>>(this, contents, name);
     GraphCore* subCore = &sub->core();
     Graph* result = sub.get();

@@ -205,6 +205,8 @@ private:
     bool isEndLinked(std::uint32_t end) const;
     /// O(degree): n's whole incidence list is consistent with its degree.
     bool isIncidenceConsistent(std::uint32_t n) const;
+    void reserveNode(std::uint32_t n);
+    void reserveEdge(std::uint32_t e);
     void linkNode(std::uint32_t n);
     void linkEdge(std::uint32_t e);
     void linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after);
