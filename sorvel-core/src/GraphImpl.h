@@ -163,6 +163,8 @@ public:
                             std::uint32_t targetAfter);
 
     /// A new child of this graph holding the elements of `contents`; owned by this graph.
+    /// A flat copy of contents' arrays: O(id bound), which is O(n + m) unless contents holds
+    /// only a small part of a large hierarchy.
     Graph* cloneChild(const GraphCore& contents, const std::string& name);
     std::size_t childCount() const { return m_children.size(); }
     Graph* child(std::size_t i) const { return m_children[i].graph.get(); }

@@ -30,6 +30,9 @@ bool SimpleTest::isSimple(const Graph* g) {
     for (node n : iterate(g->allNodes())) {
         for (edge e : iterate(g->incidentEdges(n))) {
             const node m = g->oppositeOf(e, n);
+            if (m.id >= stamp.size()) {
+                continue; // not an end of e in this graph: nothing to compare
+            }
             if (m == n || stamp[m.id] == n.id) {
                 return false;
             }
