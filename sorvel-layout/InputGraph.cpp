@@ -79,22 +79,19 @@ void InputGraph::reserve(std::size_t nodes, std::size_t edgeCount) {
 
 void InputGraph::grow() {
     std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
-    std::vector<std::uint32_t> slots(size, 0);
-    std::vector<std::uint32_t> hashes(size, 0);
+    std::vector<std::uint64_t> slots(size, 0);
     std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i] == 0) {
+    for (std::uint64_t s : m_slots) {
+        if (s == 0) {
             continue;
         }
-        std::size_t at = m_slotHash[i] & mask;
+        std::size_t at = (s >> 32) & mask;
         while (slots[at] != 0) {
             at = (at + 1) & mask;
         }
-        slots[at] = m_slots[i];
-        hashes[at] = m_slotHash[i];
+        slots[at] = s;
     }
     m_slots.swap(slots);
-    m_slotHash.swap(hashes);
 }
 
 std::uint32_t InputGraph::find(std::string_view name) const {
@@ -104,8 +101,9 @@ std::uint32_t InputGraph::find(std::string_view name) const {
     auto h = static_cast<std::uint32_t>(hashName(name));
     std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = h & mask; m_slots[at] != 0; at = (at + 1) & mask) {
-        if (m_slotHash[at] == h && nameOf(m_slots[at] - 1) == name) {
-            return m_slots[at] - 1;
+        std::uint64_t s = m_slots[at];
+        if ((s >> 32) == h && nameOf(static_cast<std::uint32_t>(s) - 1) == name) {
+            return static_cast<std::uint32_t>(s) - 1;
         }
     }
     return UINT32_MAX;
@@ -119,8 +117,9 @@ std::uint32_t InputGraph::intern(std::string_view name) {
     std::size_t mask = m_slots.size() - 1;
     std::size_t at = h & mask;
     for (; m_slots[at] != 0; at = (at + 1) & mask) {
-        if (m_slotHash[at] == h && nameOf(m_slots[at] - 1) == name) {
-            return m_slots[at] - 1;
+        std::uint64_t s = m_slots[at];
+        if ((s >> 32) == h && nameOf(static_cast<std::uint32_t>(s) - 1) == name) {
+            return static_cast<std::uint32_t>(s) - 1;
         }
     }
     if (nodeCount() >= MAX_ELEMENTS - 1) {
@@ -129,8 +128,7 @@ std::uint32_t InputGraph::intern(std::string_view name) {
     m_names.append(name);
     m_nameEnd.push_back(m_names.size());
     auto n = static_cast<std::uint32_t>(m_nameEnd.size() - 1);
-    m_slots[at] = n + 1;
-    m_slotHash[at] = h;
+    m_slots[at] = (std::uint64_t{h} << 32) | (n + 1);
     return n;
 }
 

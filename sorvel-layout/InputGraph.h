@@ -45,10 +45,9 @@ private:
     // All names in one buffer: a name costs its bytes plus eight, not a string object each.
     std::string m_names;
     std::vector<std::uint64_t> m_nameEnd;
-    // Open addressing over node indices + 1 (0 is empty); the hash is stored beside it so that a
-    // probe compares names only on a likely match.
-    std::vector<std::uint32_t> m_slots;
-    std::vector<std::uint32_t> m_slotHash;
+    // Open addressing: each slot holds the name's 32-bit hash above its node index + 1 (0 is
+    // empty), so that a probe costs one cache line and compares names only on a likely match.
+    std::vector<std::uint64_t> m_slots;
 };
 
 /// A fast 64-bit hash of a byte string, good enough for interning.

@@ -50,11 +50,16 @@ bool readAll(ByteSource& source, const std::string& name, std::uint64_t limit, s
 
 std::string positioned(const std::string& name, std::uint64_t line, std::uint64_t column,
                        const std::string& what) {
-    std::string s = name + ":" + std::to_string(line);
+    std::string s = name;
+    s += ':';
+    s += std::to_string(line);
     if (column != 0) {
-        s += ":" + std::to_string(column);
+        s += ':';
+        s += std::to_string(column);
     }
-    return s + ": " + what;
+    s += ": ";
+    s += what;
+    return s;
 }
 
 std::pair<std::uint64_t, std::uint64_t> lineAndColumn(std::string_view text, std::size_t offset) {
