@@ -1,5 +1,5 @@
-# Run by CTest in script mode. Exits with 77 (a skip) when the build tree cannot be installed,
-# which happens when not every installed target has been built yet.
+# Run by CTest in script mode. Says "SKIP:" (which CTest reports as a skip) when the build tree
+# cannot be installed, which happens when not every installed target has been built yet.
 set(prefix "${WORK_DIR}/prefix")
 set(outside_build "${WORK_DIR}/outside-build")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -12,8 +12,9 @@ execute_process(
     COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-    message("SKIP: the build tree does not install (build every target first):\n${output}")
-    cmake_language(EXIT 77)
+    string(REGEX MATCH "[^\n]*(Error|error)[^\n]*" reason "${output}")
+    message("SKIP: the build tree does not install (build every target first): ${reason}")
+    return()
 endif()
 
 foreach(expected "include/sorvel/Graph.h" "include/sorvel/SorvelExport.h")
