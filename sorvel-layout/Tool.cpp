@@ -466,6 +466,8 @@ int runTool(int argc, const char* const* argv) {
         return usageError(message);
     }
     if (o.isListing) {
+        // Whoever lists plugins may be looking for one that did not load: say why.
+        std::fputs(loaderLog.c_str(), stderr);
         printList();
         return EXIT_OK;
     }
