@@ -120,7 +120,6 @@ public:
         : m_graph(graph), m_index(graph), m_state(m_index.bound(), Peel::OUTSIDE),
           m_count(m_index.bound(), 0), m_chordFree(m_index.bound()), m_v0(v0), m_v1(v1) {}
 
-    bool isCandidate(node n) const { return m_state[m_index(n)] == Peel::CANDIDATE; }
     bool isRemoved(node n) const { return m_state[m_index(n)] == Peel::REMOVED; }
     bool hasChordFree() const { return !m_chordFree.empty(); }
 
@@ -148,8 +147,11 @@ public:
         }
     }
 
-    /// Takes the candidate n out of what is left.
-    void remove(node n) {
+    /// Takes the candidate n out of what is left and makes its neighbours candidates, in one
+    /// walk of its neighbours. The counts come out as if the neighbours had joined first and n
+    /// had gone afterwards: a joining neighbour does not count n, as n is gone already, and
+    /// every remaining neighbour stops counting n.
+    void peel(node n) {
         const std::size_t in = m_index(n);
         m_state[in] = Peel::REMOVED;
         m_chordFree.erase(in);
@@ -161,6 +163,7 @@ public:
             if (m_count[ix]-- == 3 && isTracked(x, ix)) {
                 m_chordFree.insert(ix);
             }
+            addCandidate(x);
         }
     }
 
@@ -217,12 +220,7 @@ void canonicalOrdering(Graph* graph, std::vector<node>& order, edge e) {
         }
         const node n = peeling.smallestChordFree();
         order[k] = n;
-        for (node m : iterate(graph->neighbourNodes(n))) {
-            if (!peeling.isRemoved(m)) {
-                peeling.addCandidate(m);
-            }
-        }
-        peeling.remove(n);
+        peeling.peel(n);
     }
 
     // The first node left besides the base, in creation order, as a shrinking sub-graph would

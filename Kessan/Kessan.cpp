@@ -9,13 +9,13 @@
 #include <sorvel/Coord.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/LayoutProperty.h>
-#include <sorvel/NodeMapIterator.h>
 #include <sorvel/PlanarConMap.h>
 #include <sorvel/PlanarityTest.h>
 #include <sorvel/SimpleTest.h>
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -177,35 +177,50 @@ bool Kessan::run() {
 bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     SVL_ASSERT(map != nullptr);
     const std::size_t size = order.size();
-    if (size < 3 || size != map->nodeCount() || result == nullptr) {
+    // The rotation of a planar map is what orders the neighbours below.
+    if (dynamic_cast<svl::PlanarConMap*>(map) == nullptr || size < 3 || size != map->nodeCount() ||
+        result == nullptr) {
         return false;
     }
 
+    // Every node of the map is written once, in creation order, before anything else: the
+    // containers then see dense data and stay vectors, where writes in the order of the drawing
+    // (ids scattered) would first make them hash maps. The defaults chosen here are never read.
+    constexpr unsigned NOT_IN_ORDER = std::numeric_limits<unsigned>::max();
     MutableContainer<unsigned> canOrder;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!order[i].isValid() || !map->isElement(order[i])) {
-            return false;
-        }
-        canOrder.set(order[i].id, static_cast<unsigned>(i));
-    }
-    // A repeated node keeps only its last position.
-    for (std::size_t i = 0; i < size; ++i) {
-        if (canOrder.get(order[i].id) != i) {
-            return false;
-        }
-    }
-
     MutableContainer<int> deltaX;
     MutableContainer<int> y;
     MutableContainer<node> right;
     MutableContainer<node> left;
     // 1 for the nodes of the contour; a covered node never returns to it.
     MutableContainer<unsigned> onContour;
-    deltaX.setAll(0);
-    y.setAll(0);
-    right.setAll(node());
-    left.setAll(node());
-    onContour.setAll(0);
+    deltaX.setAll(std::numeric_limits<int>::min());
+    y.setAll(std::numeric_limits<int>::min());
+    right.setAll(node(0));
+    left.setAll(node(0));
+    onContour.setAll(NOT_IN_ORDER);
+    for (node n : svl::iterate(map->allNodes())) {
+        canOrder.set(n.id, NOT_IN_ORDER);
+        deltaX.set(n.id, 0);
+        y.set(n.id, 0);
+        right.set(n.id, node());
+        left.set(n.id, node());
+        onContour.set(n.id, 0);
+    }
+
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!order[i].isValid() || !map->isElement(order[i])) {
+            return false;
+        }
+        canOrder.set(order[i].id, static_cast<unsigned>(i));
+    }
+    // A repeated node keeps only its last position; with the size equal to the node count,
+    // no repetition means every node is there.
+    for (std::size_t i = 0; i < size; ++i) {
+        if (canOrder.get(order[i].id) != i) {
+            return false;
+        }
+    }
 
     const node v0 = order[0];
     const node v1 = order[1];
@@ -222,34 +237,51 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         onContour.set(n.id, 1);
     }
 
+    struct Neighbour {
+        node n;
+        unsigned position;
+    };
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::vector<Neighbour> around;
     std::vector<node> w;
     for (std::size_t k = 3; k < size; ++k) {
         const node vK = order[k];
 
-        // Any later neighbour will do: the earlier ones form one run around vK after it.
-        edge start;
-        {
-            std::unique_ptr<svl::Iterator<edge>> it(map->incidentEdges(vK));
-            while (!start.isValid() && it->hasNext()) {
-                const edge e = it->next();
-                if (canOrder.get(map->oppositeOf(e, vK).id) > k) {
-                    start = e;
+        // The neighbours of vK once, in the map's rotation, which is vK's incidence order: the
+        // later neighbour is the first one there, and the walk from just after it is the one a
+        // NodeMapIterator would make, without going around vK a second time.
+        around.clear();
+        std::size_t start = NONE;
+        for (edge e : svl::iterate(map->incidentEdges(vK))) {
+            const node u = map->oppositeOf(e, vK);
+            const unsigned position = canOrder.get(u.id);
+            if (start == NONE && position > k) {
+                start = around.size();
+            }
+            around.push_back({u, position});
+        }
+        // The last node has no later neighbour: its walk begins after order[1], which then
+        // closes the contour. Any later neighbour will do for the others: their earlier
+        // neighbours form one run around them after it.
+        const bool isLast = start == NONE;
+        if (isLast) {
+            for (std::size_t i = 0; i < around.size() && start == NONE; ++i) {
+                if (around[i].n == v1) {
+                    start = i;
                 }
             }
+            if (start == NONE) {
+                return false;
+            }
         }
-
         w.clear();
-        {
-            svl::NodeMapIterator around(map, start.isValid() ? map->oppositeOf(start, vK) : v1, vK);
-            while (around.hasNext()) {
-                const node n = around.next();
-                if (canOrder.get(n.id) < k) {
-                    w.push_back(n);
-                }
+        for (std::size_t i = 1; i < around.size(); ++i) {
+            const Neighbour& u = around[(start + i) % around.size()];
+            if (u.position < k) {
+                w.push_back(u.n);
             }
         }
-        if (!start.isValid()) {
-            // The last node: the walk began after order[1], which closes the contour.
+        if (isLast) {
             w.push_back(v1);
         }
 
