@@ -284,6 +284,9 @@ void explainRefusal(const Options& o, const std::string& file, const InputGraph&
     }
     progress.end();
     if (isPlanarGraph) {
+        if (!o.witness.empty()) {
+            say("no witness written to " + o.witness + ": the graph is planar");
+        }
         return;
     }
     EdgeVector witnessEdges;
