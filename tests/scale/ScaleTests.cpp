@@ -150,14 +150,17 @@ TEST_P(TenMillionNodes, CheckAndRunStayOnTheStackAndWithinMemory) {
     EXPECT_LT(peak, MEMORY_CEILING);
     EXPECT_EQ(fingerprint(graph.get()), before) << "the graph changed";
 
+    const float nodeCount = static_cast<float>(list.nodes);
     std::vector<svl::test::Point> points;
     points.reserve(list.nodes);
     float largest = 0;
     unsigned offGrid = 0;
     for (svl::node n : nodes) {
         const svl::Coord p = layout.getNodeValue(n);
-        if (p.getX() < 0 || p.getY() < 0 || p.getZ() != 0 || p.getX() > 2.0f * TEN_MILLION ||
-            p.getY() > 1.0f * TEN_MILLION) {
+        // The drawn map has at most 3n nodes with the centres of the faces, and its grid is
+        // 2n' - 4 by n' - 2.
+        if (p.getX() < 0 || p.getY() < 0 || p.getZ() != 0 || p.getX() > 6.0f * nodeCount ||
+            p.getY() > 3.0f * nodeCount) {
             ++offGrid;
         }
         largest = std::max({largest, p.getX(), p.getY()});
