@@ -54,8 +54,8 @@ void writeSvg(const Drawing& d, Sink& out) {
     double unit = std::clamp(span * 20.0, 400.0, 1600.0) / span;
     bool isLabelled = g.nodeCount() <= 150 && unit >= 12;
     // Sizes in pixels, turned into grid units: renderers differ on non-scaling strokes.
-    double radius = std::clamp(0.3 * unit, 1.0, 4.5) / unit;
-    double stroke = std::clamp(0.15 * unit, 0.5, 1.6) / unit;
+    double radius = std::clamp(0.3 * unit, 1.5, 4.5) / unit;
+    double stroke = std::clamp(0.15 * unit, 0.75, 1.6) / unit;
     double fontSize = std::min(12.0, 0.75 * unit) / unit;
     double pad = (isLabelled ? 12.0 + 6.0 * fontSize * unit : 10.0) / unit;
     double viewW = width + 2 * pad;
