@@ -26,8 +26,11 @@ void buildAdjacency(const Graph& g, GraphAdjacency& out) {
             std::uint32_t i = a.first[v];
             for (std::uint32_t x = c->firstEnd(v); x != INVALID_ID; x = c->nextEnd(x)) {
                 a.ends[i++] = x;
-                a.endNode[x] = v;
             }
+        }
+        // In id order, one sequential pass; the entries of edges not in g are never read.
+        for (std::size_t x = 0; x < a.endNode.size(); ++x) {
+            a.endNode[x] = c->endNode(static_cast<std::uint32_t>(x));
         }
         return;
     }

@@ -7,6 +7,12 @@
 // The phases run on the simple graph underneath the input: loops and parallel edges do not
 // change planarity, so they are dropped for the test and put back into the rotation beside
 // their twin. Every depth-first walk keeps its own stack.
+//
+// Memory layout: on large graphs with scattered ids the time goes into cache misses, not
+// arithmetic. So each element's fields sit together in one record, and after the orientation
+// the nodes are renumbered in DFS preorder and the edges in the order the testing phase reads
+// them (by source, then nesting depth): the later phases then walk their arrays nearly in
+// sequence.
 
 #include "planarity/LeftRight.h"
 
@@ -40,47 +46,75 @@ private:
     void simplify();
     void orient();
     void finishEdge(u32 ei, u32 e);
-    void sortByNesting(const std::vector<int>& key, int minKey, int maxKey);
+    void renumber();
     bool test();
     bool addConstraints(u32 ei, u32 e);
     void trimBackEdges(u32 u);
     u32 lowest(const ConflictPair& p) const;
     bool conflicting(const Interval& i, u32 b) const {
-        return !i.empty() && m_lowpt[i.high] > m_lowpt[b];
+        return !i.empty() && m_e[i.high].lowpt > m_e[b].lowpt;
     }
     int sign(u32 e);
     void embedSimple();
     void writeRotation(std::vector<u32>& rotation) const;
 
-    u32 other(u32 e, u32 v) const { return m_endA[e] == v ? m_endB[e] : m_endA[e]; }
-
     const Adjacency& m_g;
     u32 m_n = 0;
     u32 m_m = 0;
 
-    // The simple graph: edge e joins m_endA[e] < m_endB[e]; m_origEnd[e] is the input end at
-    // m_endA[e] it stands for.
+    // The simple graph, under the input's node ids: edge s joins m_endA[s] < m_endB[s] and
+    // stands for the input end m_origEnd[s] at m_endA[s].
     std::vector<u32> m_endA, m_endB, m_origEnd;
-    std::vector<u32> m_adjStart, m_adjEdge;
+    struct Half {
+        u32 to;
+        u32 edge;
+    };
+    std::vector<u32> m_adjStart;
+    std::vector<Half> m_adj;
     // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order.
     std::vector<u32> m_twinFirst, m_twinLast, m_twinNext, m_twinEnd;
     // Loops, as lists of their source ends per node.
     std::vector<u32> m_loopFirst, m_loopNext, m_loopEnd;
 
-    // Orientation: edge e runs from m_src[e] to m_dst[e].
-    std::vector<u32> m_src, m_dst;
-    std::vector<u32> m_height, m_parentEdge, m_roots;
-    std::vector<u32> m_lowpt, m_lowpt2;
-    std::vector<int> m_nesting;
-    // Outgoing edges of each node, ordered by nesting depth.
-    std::vector<u32> m_outStart, m_out;
+    // Orientation phase, under the input's node ids and simple edge ids.
+    struct OrientedEdge {
+        u32 src;
+        u32 dst;
+        u32 lowpt;
+        u32 lowpt2;
+        int nesting;
+    };
+    struct DfsNode {
+        u32 height;
+        u32 parentEdge;
+        u32 parent;
+        u32 pos;
+        u32 pre;
+        bool done;
+    };
+    std::vector<OrientedEdge> m_oe;
+    std::vector<DfsNode> m_on;
+    u32 m_rootCount = 0;
 
-    std::vector<u32> m_ref, m_lowptEdge, m_stackBottom;
-    std::vector<signed char> m_side;
+    // Testing and embedding phases: node v is the v-th in preorder, and the edges leaving v are
+    // m_outStart[v] .. m_outStart[v + 1] - 1, by increasing nesting depth.
+    struct Edge {
+        u32 src;
+        u32 dst;
+        u32 lowpt;
+        u32 ref;
+        u32 lowptEdge;
+        u32 stackBottom;
+        int nesting;
+        int side;
+    };
+    std::vector<Edge> m_e;
+    std::vector<u32> m_simpleOf; // edge -> simple edge
+    std::vector<u32> m_height, m_parentEdge, m_outStart;
     std::vector<ConflictPair> m_s;
 
-    // Rotation of the simple graph as circular lists of darts (2e at m_src[e], 2e + 1 at
-    // m_dst[e]).
+    // Rotation of the simple graph as circular lists of darts (2e at its source, 2e + 1 at its
+    // target), per node in preorder numbering.
     std::vector<u32> m_head, m_next, m_prev;
 
     std::vector<u32> m_stack;
@@ -142,122 +176,151 @@ void LeftRight::simplify() {
     for (u32 v = 0; v < m_n; ++v) {
         m_adjStart[v + 1] = m_adjStart[v] + degree[v];
     }
-    m_adjEdge.resize(2 * static_cast<std::size_t>(m_m));
+    m_adj.resize(2 * static_cast<std::size_t>(m_m));
     std::vector<u32>& fill = mark; // reused as insertion cursor
     std::copy(m_adjStart.begin(), m_adjStart.end() - 1, fill.begin());
     for (u32 e = 0; e < m_m; ++e) {
-        m_adjEdge[fill[m_endA[e]]++] = e;
-        m_adjEdge[fill[m_endB[e]]++] = e;
+        m_adj[fill[m_endA[e]]++] = Half{m_endB[e], e};
+        m_adj[fill[m_endB[e]]++] = Half{m_endA[e], e};
     }
 }
 
 void LeftRight::finishEdge(u32 ei, u32 e) {
-    m_nesting[ei] = 2 * static_cast<int>(m_lowpt[ei]);
-    if (m_lowpt2[ei] < m_height[m_src[ei]]) {
-        m_nesting[ei] += 1; // chordal
+    OrientedEdge& a = m_oe[ei];
+    a.nesting = 2 * static_cast<int>(a.lowpt);
+    if (a.lowpt2 < m_on[a.src].height) {
+        a.nesting += 1; // chordal
     }
     if (e == NONE) {
         return;
     }
-    if (m_lowpt[ei] < m_lowpt[e]) {
-        m_lowpt2[e] = std::min(m_lowpt[e], m_lowpt2[ei]);
-        m_lowpt[e] = m_lowpt[ei];
-    } else if (m_lowpt[ei] > m_lowpt[e]) {
-        m_lowpt2[e] = std::min(m_lowpt2[e], m_lowpt[ei]);
+    OrientedEdge& p = m_oe[e];
+    if (a.lowpt < p.lowpt) {
+        p.lowpt2 = std::min(p.lowpt, a.lowpt2);
+        p.lowpt = a.lowpt;
+    } else if (a.lowpt > p.lowpt) {
+        p.lowpt2 = std::min(p.lowpt2, a.lowpt);
     } else {
-        m_lowpt2[e] = std::min(m_lowpt2[e], m_lowpt2[ei]);
+        p.lowpt2 = std::min(p.lowpt2, a.lowpt2);
     }
 }
 
 void LeftRight::orient() {
-    m_src.assign(m_m, NONE);
-    m_dst.assign(m_m, NONE);
-    m_lowpt.assign(m_m, 0);
-    m_lowpt2.assign(m_m, 0);
-    m_nesting.assign(m_m, 0);
-    m_height.assign(m_n, NONE);
-    m_parentEdge.assign(m_n, NONE);
-    std::vector<u32> pos(m_adjStart.begin(), m_adjStart.end() - 1);
+    m_oe.resize(m_m);
+    m_on.resize(m_n);
+    for (u32 v = 0; v < m_n; ++v) {
+        m_on[v] = DfsNode{NONE, NONE, NONE, m_adjStart[v], NONE, false};
+    }
+    u32 preorder = 0;
     for (u32 r = 0; r < m_n; ++r) {
-        if (m_height[r] != NONE) {
+        if (m_on[r].height != NONE) {
             continue;
         }
-        m_height[r] = 0;
-        m_roots.push_back(r);
+        ++m_rootCount;
+        m_on[r].height = 0;
+        m_on[r].pre = preorder++;
         m_stack.push_back(r);
         while (!m_stack.empty()) {
             const u32 v = m_stack.back();
-            const u32 e = m_parentEdge[v];
+            DfsNode& nv = m_on[v];
+            const u32 end = m_adjStart[v + 1];
             bool descended = false;
-            while (pos[v] < m_adjStart[v + 1]) {
-                const u32 ei = m_adjEdge[pos[v]++];
-                if (m_src[ei] != NONE) {
+            while (nv.pos < end) {
+                const Half h = m_adj[nv.pos++];
+                DfsNode& nw = m_on[h.to];
+                // The graph is simple, so the edge to the parent is the tree edge, and an edge
+                // to a finished node was oriented from there: only the node tells, and the
+                // edge record is touched once, when it is oriented.
+                if (h.to == nv.parent || nw.done) {
                     continue;
                 }
-                const u32 w = other(ei, v);
-                m_src[ei] = v;
-                m_dst[ei] = w;
-                m_lowpt[ei] = m_height[v];
-                m_lowpt2[ei] = m_height[v];
-                if (m_height[w] == NONE) {
-                    m_parentEdge[w] = ei;
-                    m_height[w] = m_height[v] + 1;
-                    m_stack.push_back(w);
+                OrientedEdge& a = m_oe[h.edge];
+                a.src = v;
+                a.dst = h.to;
+                a.lowpt = nv.height;
+                a.lowpt2 = nv.height;
+                if (nw.height == NONE) {
+                    nw.parentEdge = h.edge;
+                    nw.parent = v;
+                    nw.height = nv.height + 1;
+                    nw.pre = preorder++;
+                    m_stack.push_back(h.to);
                     descended = true;
                     break;
                 }
-                m_lowpt[ei] = m_height[w];
-                finishEdge(ei, e);
+                a.lowpt = nw.height;
+                finishEdge(h.edge, nv.parentEdge);
             }
             if (descended) {
                 continue;
             }
+            nv.done = true;
             m_stack.pop_back();
+            const u32 e = nv.parentEdge;
             if (e != NONE) {
                 // The tree edge into v is complete once v is: its lowpoints feed its parent.
-                finishEdge(e, m_parentEdge[m_src[e]]);
+                finishEdge(e, m_on[nv.parent].parentEdge);
             }
         }
     }
 }
 
-void LeftRight::sortByNesting(const std::vector<int>& key, int minKey, int maxKey) {
-    // Counting sort of all edges by key, then a stable split by source node: each node's
-    // outgoing edges come out in increasing key order in linear time.
-    const std::size_t range = static_cast<std::size_t>(maxKey - minKey) + 2;
-    std::vector<u32> count(range, 0);
-    for (u32 e = 0; e < m_m; ++e) {
-        ++count[static_cast<std::size_t>(key[e] - minKey) + 1];
+// Counting sort of the edges by nesting depth, then a stable split by source in preorder; the
+// position of an edge in the result becomes its id.
+void LeftRight::renumber() {
+    int maxKey = 0;
+    for (const OrientedEdge& a : m_oe) {
+        maxKey = std::max(maxKey, a.nesting);
     }
-    for (std::size_t k = 1; k < range; ++k) {
+    std::vector<u32> count(static_cast<std::size_t>(maxKey) + 2, 0);
+    for (const OrientedEdge& a : m_oe) {
+        ++count[static_cast<std::size_t>(a.nesting) + 1];
+    }
+    for (std::size_t k = 1; k < count.size(); ++k) {
         count[k] += count[k - 1];
     }
-    std::vector<u32> sorted(m_m);
+    std::vector<u32> byKey(m_m);
     for (u32 e = 0; e < m_m; ++e) {
-        sorted[count[static_cast<std::size_t>(key[e] - minKey)]++] = e;
+        byKey[count[static_cast<std::size_t>(m_oe[e].nesting)]++] = e;
     }
     m_outStart.assign(m_n + 1, 0);
-    for (u32 e = 0; e < m_m; ++e) {
-        ++m_outStart[m_src[e] + 1];
+    for (const OrientedEdge& a : m_oe) {
+        ++m_outStart[m_on[a.src].pre + 1];
     }
     for (u32 v = 0; v < m_n; ++v) {
         m_outStart[v + 1] += m_outStart[v];
     }
     std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
-    m_out.resize(m_m);
-    for (u32 e : sorted) {
-        m_out[fill[m_src[e]]++] = e;
+    std::vector<u32> newId(m_m);
+    m_simpleOf.resize(m_m);
+    for (u32 e : byKey) {
+        const u32 id = fill[m_on[m_oe[e].src].pre]++;
+        newId[e] = id;
+        m_simpleOf[id] = e;
     }
+    m_e.resize(m_m);
+    for (u32 id = 0; id < m_m; ++id) {
+        const OrientedEdge& a = m_oe[m_simpleOf[id]];
+        m_e[id] = Edge{m_on[a.src].pre, m_on[a.dst].pre, a.lowpt, NONE, NONE, 0, a.nesting, 1};
+    }
+    m_height.resize(m_n);
+    m_parentEdge.resize(m_n);
+    for (u32 v = 0; v < m_n; ++v) {
+        const DfsNode& d = m_on[v];
+        m_height[d.pre] = d.height;
+        m_parentEdge[d.pre] = d.parentEdge == NONE ? NONE : newId[d.parentEdge];
+    }
+    m_oe = {};
 }
 
 u32 LeftRight::lowest(const ConflictPair& p) const {
     if (p.left.empty()) {
-        return m_lowpt[p.right.low];
+        return m_e[p.right.low].lowpt;
     }
     if (p.right.empty()) {
-        return m_lowpt[p.left.low];
+        return m_e[p.left.low].lowpt;
     }
-    return std::min(m_lowpt[p.left.low], m_lowpt[p.right.low]);
+    return std::min(m_e[p.left.low].lowpt, m_e[p.right.low].lowpt);
 }
 
 bool LeftRight::addConstraints(u32 ei, u32 e) {
@@ -272,18 +335,18 @@ bool LeftRight::addConstraints(u32 ei, u32 e) {
         if (!q.left.empty()) {
             return false;
         }
-        if (m_lowpt[q.right.low] > m_lowpt[e]) {
+        if (m_e[q.right.low].lowpt > m_e[e].lowpt) {
             if (p.right.empty()) {
                 p.right.high = q.right.high;
             } else {
-                m_ref[p.right.low] = q.right.high;
+                m_e[p.right.low].ref = q.right.high;
             }
             p.right.low = q.right.low;
         } else {
             // Returns to lowpt(e): it must lie on the side of lowpt_edge(e).
-            m_ref[q.right.low] = m_lowptEdge[e];
+            m_e[q.right.low].ref = m_e[e].lowptEdge;
         }
-    } while (m_s.size() > m_stackBottom[ei]);
+    } while (m_s.size() > m_e[ei].stackBottom);
 
     // Merge the return edges of earlier siblings that conflict with ei into p.left.
     while (!m_s.empty() &&
@@ -301,14 +364,14 @@ bool LeftRight::addConstraints(u32 ei, u32 e) {
             if (p.right.empty()) {
                 p.right.high = q.right.high;
             } else {
-                m_ref[p.right.low] = q.right.high;
+                m_e[p.right.low].ref = q.right.high;
             }
             p.right.low = q.right.low;
         }
         if (p.left.empty()) {
             p.left.high = q.left.high;
         } else {
-            m_ref[p.left.low] = q.left.high;
+            m_e[p.left.low].ref = q.left.high;
         }
         p.left.low = q.left.low;
     }
@@ -323,7 +386,7 @@ void LeftRight::trimBackEdges(u32 u) {
     while (!m_s.empty() && lowest(m_s.back()) == m_height[u]) {
         const ConflictPair& p = m_s.back();
         if (p.left.low != NONE) {
-            m_side[p.left.low] = -1;
+            m_e[p.left.low].side = -1;
         }
         m_s.pop_back();
     }
@@ -332,56 +395,57 @@ void LeftRight::trimBackEdges(u32 u) {
     }
     // In the one pair left on top, cut the edges returning to u off both intervals.
     ConflictPair& p = m_s.back();
-    while (p.left.high != NONE && m_dst[p.left.high] == u) {
-        p.left.high = m_ref[p.left.high];
+    while (p.left.high != NONE && m_e[p.left.high].dst == u) {
+        p.left.high = m_e[p.left.high].ref;
     }
     if (p.left.high == NONE && p.left.low != NONE) {
-        m_ref[p.left.low] = p.right.low;
-        m_side[p.left.low] = -1;
+        m_e[p.left.low].ref = p.right.low;
+        m_e[p.left.low].side = -1;
         p.left.low = NONE;
     }
-    while (p.right.high != NONE && m_dst[p.right.high] == u) {
-        p.right.high = m_ref[p.right.high];
+    while (p.right.high != NONE && m_e[p.right.high].dst == u) {
+        p.right.high = m_e[p.right.high].ref;
     }
     if (p.right.high == NONE && p.right.low != NONE) {
-        m_ref[p.right.low] = p.left.low;
-        m_side[p.right.low] = -1;
+        m_e[p.right.low].ref = p.left.low;
+        m_e[p.right.low].side = -1;
         p.right.low = NONE;
     }
 }
 
 bool LeftRight::test() {
-    m_ref.assign(m_m, NONE);
-    m_side.assign(m_m, 1);
-    m_lowptEdge.assign(m_m, NONE);
-    m_stackBottom.assign(m_m, 0);
     std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
     // Set while v waits for the subtree of the tree edge at pos[v].
     std::vector<char> inChild(m_n, 0);
-    for (u32 r : m_roots) {
+    // Roots are the nodes without a parent edge; in preorder they start their trees.
+    for (u32 r = 0; r < m_n; ++r) {
+        if (m_parentEdge[r] != NONE) {
+            continue;
+        }
         m_stack.push_back(r);
         while (!m_stack.empty()) {
             const u32 v = m_stack.back();
             const u32 e = m_parentEdge[v];
+            const u32 end = m_outStart[v + 1];
             bool descended = false;
-            while (pos[v] < m_outStart[v + 1]) {
-                const u32 ei = m_out[pos[v]];
+            while (pos[v] < end) {
+                const u32 ei = pos[v];
                 if (!inChild[v]) {
-                    m_stackBottom[ei] = static_cast<u32>(m_s.size());
-                    const u32 w = m_dst[ei];
+                    m_e[ei].stackBottom = static_cast<u32>(m_s.size());
+                    const u32 w = m_e[ei].dst;
                     if (ei == m_parentEdge[w]) {
                         inChild[v] = 1;
                         m_stack.push_back(w);
                         descended = true;
                         break;
                     }
-                    m_lowptEdge[ei] = ei;
+                    m_e[ei].lowptEdge = ei;
                     m_s.push_back(ConflictPair{Interval{}, Interval{ei, ei}});
                 }
                 inChild[v] = 0;
-                if (m_lowpt[ei] < m_height[v]) {
-                    if (pos[v] == m_outStart[v]) {
-                        m_lowptEdge[e] = m_lowptEdge[ei];
+                if (m_e[ei].lowpt < m_height[v]) {
+                    if (ei == m_outStart[v]) {
+                        m_e[e].lowptEdge = m_e[ei].lowptEdge;
                     } else if (!addConstraints(ei, e)) {
                         m_stack.clear();
                         return false;
@@ -396,13 +460,14 @@ bool LeftRight::test() {
             if (e == NONE) {
                 continue;
             }
-            const u32 u = m_src[e];
+            const u32 u = m_e[e].src;
             trimBackEdges(u);
             // The side of e is the side of its highest return edge.
-            if (m_lowpt[e] < m_height[u]) {
+            if (m_e[e].lowpt < m_height[u]) {
                 const u32 hl = m_s.back().left.high;
                 const u32 hr = m_s.back().right.high;
-                m_ref[e] = (hl != NONE && (hr == NONE || m_lowpt[hl] > m_lowpt[hr])) ? hl : hr;
+                m_e[e].ref =
+                    (hl != NONE && (hr == NONE || m_e[hl].lowpt > m_e[hr].lowpt)) ? hl : hr;
             }
         }
     }
@@ -410,23 +475,23 @@ bool LeftRight::test() {
 }
 
 int LeftRight::sign(u32 e) {
-    if (m_ref[e] == NONE) {
-        return m_side[e];
+    if (m_e[e].ref == NONE) {
+        return m_e[e].side;
     }
     // sign(e) = side(e) * sign(ref(e)), resolved along the ref chain without recursion.
     const u32 start = e;
     const std::size_t base = m_stack.size();
-    while (m_ref[e] != NONE) {
+    while (m_e[e].ref != NONE) {
         m_stack.push_back(e);
-        e = m_ref[e];
+        e = m_e[e].ref;
     }
     while (m_stack.size() > base) {
-        const u32 x = m_stack.back();
+        Edge& x = m_e[m_stack.back()];
         m_stack.pop_back();
-        m_side[x] = static_cast<signed char>(m_side[x] * m_side[m_ref[x]]);
-        m_ref[x] = NONE;
+        x.side *= m_e[x.ref].side;
+        x.ref = NONE;
     }
-    return m_side[start];
+    return m_e[start].side;
 }
 
 void LeftRight::embedSimple() {
@@ -434,11 +499,28 @@ void LeftRight::embedSimple() {
     for (u32 e = 0; e < m_m; ++e) {
         sign(e);
     }
-    for (u32 e = 0; e < m_m; ++e) {
-        m_nesting[e] *= m_side[e];
-        maxKey = std::max(maxKey, std::abs(m_nesting[e]));
+    for (Edge& a : m_e) {
+        a.nesting *= a.side;
+        maxKey = std::max(maxKey, std::abs(a.nesting));
     }
-    sortByNesting(m_nesting, -maxKey, maxKey);
+    // Each node's edges in order of signed nesting depth: a counting sort over all edges, then
+    // placed back into their node's range, which they already occupy.
+    std::vector<u32> count(2 * static_cast<std::size_t>(maxKey) + 2, 0);
+    for (const Edge& a : m_e) {
+        ++count[static_cast<std::size_t>(a.nesting + maxKey) + 1];
+    }
+    for (std::size_t k = 1; k < count.size(); ++k) {
+        count[k] += count[k - 1];
+    }
+    std::vector<u32> byKey(m_m);
+    for (u32 e = 0; e < m_m; ++e) {
+        byKey[count[static_cast<std::size_t>(m_e[e].nesting + maxKey)]++] = e;
+    }
+    std::vector<u32> out(m_m);
+    std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
+    for (u32 e : byKey) {
+        out[fill[m_e[e].src]++] = e;
+    }
 
     m_head.assign(m_n, NONE);
     m_next.assign(2 * static_cast<std::size_t>(m_m), NONE);
@@ -446,7 +528,7 @@ void LeftRight::embedSimple() {
     for (u32 v = 0; v < m_n; ++v) {
         u32 last = NONE;
         for (u32 i = m_outStart[v]; i < m_outStart[v + 1]; ++i) {
-            const u32 d = 2 * m_out[i];
+            const u32 d = 2 * out[i];
             if (last == NONE) {
                 m_head[v] = d;
             } else {
@@ -481,14 +563,17 @@ void LeftRight::embedSimple() {
     std::vector<u32> leftRef(m_n, NONE);
     std::vector<u32> rightRef(m_n, NONE);
     std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
-    for (u32 r : m_roots) {
+    for (u32 r = 0; r < m_n; ++r) {
+        if (m_parentEdge[r] != NONE) {
+            continue;
+        }
         m_stack.push_back(r);
         while (!m_stack.empty()) {
             const u32 v = m_stack.back();
             bool descended = false;
             while (pos[v] < m_outStart[v + 1]) {
-                const u32 ei = m_out[pos[v]++];
-                const u32 w = m_dst[ei];
+                const u32 ei = out[pos[v]++];
+                const u32 w = m_e[ei].dst;
                 if (ei == m_parentEdge[w]) {
                     pushFront(w, 2 * ei + 1);
                     leftRef[v] = 2 * ei;
@@ -497,7 +582,7 @@ void LeftRight::embedSimple() {
                     descended = true;
                     break;
                 }
-                if (m_side[ei] == 1) {
+                if (m_e[ei].side == 1) {
                     insertAfter(rightRef[w], 2 * ei + 1);
                 } else {
                     insertAfter(m_prev[leftRef[w]], 2 * ei + 1);
@@ -520,12 +605,13 @@ void LeftRight::writeRotation(std::vector<u32>& rotation) const {
             rotation[out++] = m_loopEnd[rec];
             rotation[out++] = m_loopEnd[rec] ^ 1u;
         }
-        if (m_head[v] == NONE) {
+        const u32 head = m_head[m_on[v].pre];
+        if (head == NONE) {
             continue;
         }
-        u32 d = m_head[v];
+        u32 d = head;
         do {
-            const u32 e = d >> 1;
+            const u32 e = m_simpleOf[d >> 1];
             if (m_endA[e] == v) {
                 rotation[out++] = m_origEnd[e];
                 for (u32 rec = m_twinFirst[e]; rec != NONE; rec = m_twinNext[rec]) {
@@ -545,7 +631,7 @@ void LeftRight::writeRotation(std::vector<u32>& rotation) const {
                 rotation[out++] = m_origEnd[e] ^ 1u;
             }
             d = m_next[d];
-        } while (d != m_head[v]);
+        } while (d != head);
     }
 }
 
@@ -560,11 +646,7 @@ bool LeftRight::run(std::vector<u32>* rotation) {
         return false;
     }
     orient();
-    int maxKey = 0;
-    for (u32 e = 0; e < m_m; ++e) {
-        maxKey = std::max(maxKey, m_nesting[e]);
-    }
-    sortByNesting(m_nesting, 0, maxKey);
+    renumber();
     if (!test()) {
         return false;
     }

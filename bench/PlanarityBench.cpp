@@ -1,0 +1,184 @@
+// The planarity functions of the framework core beside Boost Graph's Boyer-Myrvold test (with
+// and without an embedding) and its biconnection, on the same generated graphs, ids
+// relabelled. Time per edge is reported as the rate of items; a linear algorithm keeps it flat
+// from one size to the next.
+
+#include <sorvel/BiconnectedTest.h>
+#include <sorvel/Graph.h>
+#include <sorvel/PlanarConMap.h>
+#include <sorvel/PlanarityTest.h>
+
+#include <Generators.h>
+#include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/boyer_myrvold_planar_test.hpp>
+#include <boost/graph/make_biconnected_planar.hpp>
+#include <boost/property_map/property_map.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using svl::test::EdgeList;
+using svl::test::Family;
+
+const EdgeList& generated(Family family, unsigned n) {
+    static std::map<std::pair<Family, unsigned>, EdgeList> cache;
+    auto [it, isNew] = cache.try_emplace({family, n});
+    if (isNew) {
+        const std::uint64_t seed = 7100 + n;
+        it->second = svl::test::relabel(svl::test::planarFamily(family, n, seed), seed);
+    }
+    return it->second;
+}
+
+std::unique_ptr<svl::Graph> toGraph(const EdgeList& list) {
+    std::unique_ptr<svl::Graph> graph(svl::newGraph());
+    std::vector<svl::node> nodes;
+    nodes.reserve(list.nodes);
+    for (unsigned i = 0; i < list.nodes; ++i) {
+        nodes.push_back(graph->newNode());
+    }
+    for (const auto& [s, t] : list.edges) {
+        graph->newEdge(nodes[s], nodes[t]);
+    }
+    return graph;
+}
+
+Family familyOf(const benchmark::State& state) {
+    return static_cast<Family>(state.range(0));
+}
+const EdgeList& inputOf(const benchmark::State& state) {
+    return generated(familyOf(state), static_cast<unsigned>(state.range(1)));
+}
+void perEdge(benchmark::State& state) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(inputOf(state).edges.size()));
+    state.SetLabel(svl::test::familyName(familyOf(state)));
+}
+
+void BM_PlanarityIsPlanar(benchmark::State& state) {
+    auto graph = toGraph(inputOf(state));
+    for (auto _ : state) {
+        if (!svl::PlanarityTest::isPlanar(graph.get())) {
+            state.SkipWithError("not planar");
+            break;
+        }
+    }
+    perEdge(state);
+}
+
+void BM_PlanarityComputeMap(benchmark::State& state) {
+    auto graph = toGraph(inputOf(state));
+    for (auto _ : state) {
+        std::unique_ptr<svl::PlanarConMap> map(svl::computePlanarConMap(graph.get()));
+        if (map == nullptr) {
+            state.SkipWithError("no map");
+            break;
+        }
+        // The faces are part of what a map is for; they are traced on first use.
+        benchmark::DoNotOptimize(map->faceCount());
+    }
+    perEdge(state);
+}
+
+void BM_PlanarityMakeBiconnected(benchmark::State& state) {
+    auto graph = toGraph(inputOf(state));
+    std::vector<svl::edge> added;
+    for (auto _ : state) {
+        added.clear();
+        svl::BiconnectedTest::makeBiconnected(graph.get(), added);
+        if (!added.empty()) {
+            state.PauseTiming();
+            for (svl::edge e : added) {
+                graph->removeEdge(e, true);
+            }
+            state.ResumeTiming();
+        }
+    }
+    perEdge(state);
+}
+
+using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
+                                         boost::property<boost::vertex_index_t, int>,
+                                         boost::property<boost::edge_index_t, int>>;
+using BoostEdge = boost::graph_traits<BoostGraph>::edge_descriptor;
+
+std::unique_ptr<BoostGraph> toBoost(const EdgeList& list) {
+    auto g = std::make_unique<BoostGraph>(list.nodes);
+    int index = 0;
+    for (const auto& [s, t] : list.edges) {
+        boost::add_edge(s, t, index++, *g);
+    }
+    return g;
+}
+
+void BM_BoostIsPlanar(benchmark::State& state) {
+    auto g = toBoost(inputOf(state));
+    for (auto _ : state) {
+        if (!boost::boyer_myrvold_planarity_test(*g)) {
+            state.SkipWithError("not planar");
+            break;
+        }
+    }
+    perEdge(state);
+}
+
+void BM_BoostEmbedding(benchmark::State& state) {
+    auto g = toBoost(inputOf(state));
+    for (auto _ : state) {
+        std::vector<std::vector<BoostEdge>> embedding(boost::num_vertices(*g));
+        if (!boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = *g,
+                                                 boost::boyer_myrvold_params::embedding =
+                                                     &embedding[0])) {
+            state.SkipWithError("not planar");
+            break;
+        }
+        benchmark::DoNotOptimize(embedding.data());
+    }
+    perEdge(state);
+}
+
+// Boost's biconnection needs an embedding, so the peer of makeBiconnected embeds first.
+void BM_BoostMakeBiconnected(benchmark::State& state) {
+    const EdgeList& list = inputOf(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = toBoost(list);
+        state.ResumeTiming();
+        std::vector<std::vector<BoostEdge>> embedding(boost::num_vertices(*g));
+        if (!boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = *g,
+                                                 boost::boyer_myrvold_params::embedding =
+                                                     &embedding[0])) {
+            state.SkipWithError("not planar");
+            break;
+        }
+        boost::make_biconnected_planar(*g, &embedding[0]);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    perEdge(state);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (Family f : {Family::Triangulation, Family::Grid, Family::Tree}) {
+        for (int n : {10000, 100000, 1000000}) {
+            b->Args({static_cast<int>(f), n});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlanarityIsPlanar)->Apply(sizes);
+BENCHMARK(BM_BoostIsPlanar)->Apply(sizes);
+BENCHMARK(BM_PlanarityComputeMap)->Apply(sizes);
+BENCHMARK(BM_BoostEmbedding)->Apply(sizes);
+BENCHMARK(BM_PlanarityMakeBiconnected)->Apply(sizes);
+BENCHMARK(BM_BoostMakeBiconnected)->Apply(sizes);
