@@ -34,7 +34,19 @@ namespace {
 
 constexpr const char* TOOL = "sorvel-layout";
 // Formats read whole are parsed in memory; past this an edge list, read in blocks, is the way.
-constexpr std::uint64_t WHOLE_INPUT_LIMIT = std::uint64_t{1} << 30;
+// The limits follow what each parser builds per input byte: Graphviz's graph several times the
+// text, pugixml's tree about three times, our GML and JSON readers about twice.
+std::uint64_t wholeInputLimit(InputFormat f) {
+    switch (f) {
+    case InputFormat::DOT:
+        return std::uint64_t{256} << 20;
+    case InputFormat::GRAPHML:
+        return std::uint64_t{512} << 20;
+    default:
+        return std::uint64_t{1} << 30;
+    }
+}
+
 // A float holds every integer below 2^24 exactly; past it, odd integers round away.
 constexpr double EXACT_FLOAT_LIMIT = 16777216.0;
 constexpr std::size_t LISTED_FAULTS = 20;
@@ -364,7 +376,7 @@ bool readInput(const Options& o, InputFormat format, const std::string& file, In
             }
         } else {
             std::string text;
-            if (!readAll(source, file, WHOLE_INPUT_LIMIT, text, errorMessage)) {
+            if (!readAll(source, file, wholeInputLimit(format), text, errorMessage)) {
                 return false;
             }
             bool isRead = false;
