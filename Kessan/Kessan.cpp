@@ -198,7 +198,7 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     y.setAll(std::numeric_limits<int>::min());
     right.setAll(node(0));
     left.setAll(node(0));
-    onContour.setAll(NOT_IN_ORDER);
+    onContour.setAll(std::numeric_limits<unsigned>::max());
     for (node n : svl::iterate(map->allNodes())) {
         canOrder.set(n.id, NOT_IN_ORDER);
         deltaX.set(n.id, 0);

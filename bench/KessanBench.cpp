@@ -231,10 +231,11 @@ void kessanSizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-// Boost's pipeline is limited to the sizes it finishes within about a minute.
+// Boost's pipeline is limited to the sizes it finishes within about a minute (at 10^6 nodes a
+// triangulation takes it well over one and a half).
 void boostSizes(benchmark::internal::Benchmark* b) {
     for (Family f : FAMILIES) {
-        for (int n : {10000, 100000, 1000000}) {
+        for (int n : {10000, 100000}) {
             b->Args({static_cast<int>(f), n});
         }
     }

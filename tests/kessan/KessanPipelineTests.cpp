@@ -189,3 +189,32 @@ TEST(KessanPipeline, AppliesThroughTheFrameworkByName) {
 }
 
 } // namespace
+
+namespace {
+
+// The layout of a sub-graph adds its working elements to the whole hierarchy and takes them
+// out of the whole hierarchy again.
+TEST(KessanPipeline, LaysOutASubGraphAndLeavesTheWholeHierarchyAsItWas) {
+    const EdgeList list =
+        svl::test::relabel(svl::test::planarFamily(svl::test::Family::Mixed, 80, 5), 5);
+    auto built = svl::test::build(list);
+    svl::Graph* sub = built.graph->cloneSubGraph("drawn", false);
+    // The sub-graph leaves out a few nodes of the root.
+    for (std::size_t i = 0; i < built.nodes.size(); i += 9) {
+        sub->removeNode(built.nodes[i], false);
+    }
+    const auto rootBefore = svl::test::snapshot(*built.graph);
+    const auto subBefore = svl::test::snapshot(*sub);
+    svl::LayoutProperty layout(sub);
+    svl::AlgorithmContext context;
+    context.graph = sub;
+    context.result = &layout;
+    Kessan kessan(&context);
+    ASSERT_TRUE(kessan.run());
+    EXPECT_EQ(rootBefore.diff(svl::test::snapshot(*built.graph)), "");
+    EXPECT_EQ(subBefore.diff(svl::test::snapshot(*sub)), "");
+    std::string why;
+    EXPECT_TRUE(svl::test::isPlaneLayout(*sub, layout, why)) << why;
+}
+
+} // namespace
