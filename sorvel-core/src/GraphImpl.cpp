@@ -360,6 +360,29 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     return e;
 }
 
+void GraphCore::endsByNode(std::vector<std::uint32_t>& first,
+                           std::vector<std::uint32_t>& ends) const {
+    const std::uint32_t bound = nodeIdBound();
+    first.assign(std::size_t{bound} + 1, 0);
+    std::uint32_t total = 0;
+    for (std::uint32_t v = 0; v < bound; ++v) {
+        first[v] = total;
+        total += hasNode(v) ? m_nodes[v].degree : 0;
+    }
+    first[bound] = total;
+    ends.resize(total);
+    // first[v] runs ahead as v's ends are placed, ending where v + 1's begin; shifting it back
+    // by one slot afterwards restores the starts.
+    for (std::uint32_t e = m_firstEdge; e != INVALID_ID; e = m_edges[e].next) {
+        ends[first[source(e)]++] = 2 * e;
+        ends[first[target(e)]++] = 2 * e + 1;
+    }
+    for (std::uint32_t v = bound; v > 0; --v) {
+        first[v] = first[v - 1];
+    }
+    first[0] = 0;
+}
+
 Graph* GraphCore::cloneChild(const GraphCore& contents, const std::string& name) {
     // Room first: a child made but not kept would be deleted behind its parent's back.
     if (m_children.size() == m_children.capacity()) {

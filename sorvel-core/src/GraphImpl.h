@@ -127,6 +127,14 @@ public:
     std::uint32_t nextEnd(std::uint32_t end) const { return m_ends[end].next; }
     std::uint32_t prevEnd(std::uint32_t end) const { return m_ends[end].prev; }
 
+    /// Every edge end of this graph grouped by node, in one pass over the edges: the ends at
+    /// node v are ends[first[v]] .. ends[first[v + 1] - 1] (first has nodeIdBound() + 1
+    /// entries; ids not in this graph get empty ranges), each node's in allEdges order with a
+    /// loop's source end first. That is the incidence order unless setIncidenceOrder or
+    /// addEdgeAt changed it. On large graphs much faster than walking the incidence lists,
+    /// whose links jump across memory. O(id bound + m); replaces both vectors' contents.
+    void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends) const;
+
     /// One past the largest node / edge id ever handed out in the hierarchy.
     std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
     std::uint32_t edgeIdBound() const {

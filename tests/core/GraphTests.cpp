@@ -335,6 +335,43 @@ TEST(GraphImpl, NewEdgeAtChosenPositionsOfBothIncidenceLists) {
     EXPECT_EQ(g->edgeIdBound(), 5u);
 }
 
+TEST(GraphImpl, EndsByNodeFollowEdgeOrderAndMatchUnchangedIncidenceLists) {
+    for (std::uint64_t seed = 0; seed < 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto rng = makeRng(seed);
+        EdgeList list{30, {}};
+        for (int i = 0; i < 80; ++i) {
+            list.edges.emplace_back(uniformBelow(rng, 30), uniformBelow(rng, 30));
+        }
+        auto g = graphFrom(list);
+        Graph* sub = g->cloneSubGraph();
+        for (int i = 0; i < 10; ++i) {
+            const edge e(static_cast<unsigned>(uniformBelow(rng, 80)));
+            if (sub->isElement(e)) {
+                sub->removeEdge(e);
+            }
+        }
+        sub->removeNode(node(static_cast<unsigned>(uniformBelow(rng, 30))));
+        sub->newEdge(sub->anyNode(), sub->anyNode());
+        const detail::GraphCore* c = detail::coreOf(sub);
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> ends;
+        c->endsByNode(first, ends);
+        ASSERT_EQ(first.size(), c->nodeIdBound() + 1u);
+        EXPECT_EQ(ends.size(), 2u * c->edgeCount());
+        for (std::uint32_t v = 0; v < c->nodeIdBound(); ++v) {
+            Ids listed;
+            if (c->hasNode(v)) {
+                for (std::uint32_t x = c->firstEnd(v); x != INVALID_ID; x = c->nextEnd(x)) {
+                    listed.push_back(x);
+                }
+            }
+            EXPECT_EQ(Ids(ends.begin() + first[v], ends.begin() + first[v + 1]), listed)
+                << "node " << v;
+        }
+    }
+}
+
 TEST(GraphImpl, CoreOfTellsOurGraphsFromOthers) {
     auto g = graphFrom({1, {}});
     const ForeignGraph foreign(*g);
