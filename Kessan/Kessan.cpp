@@ -123,9 +123,11 @@ bool Kessan::run() {
         return true;
     }
 
-    // run may be called without check; a graph the triangulation cannot handle is refused
-    // before anything is added to it.
-    if (!svl::SimpleTest::isSimple(graph) || !svl::PlanarityTest::isPlanar(graph)) {
+    // run may be called without check. A graph that is not simple is refused before anything
+    // is added to it. A graph that is not planar gets no planar map below and is refused there;
+    // testing it here too would repeat the planarity test that the triangulation starts with,
+    // the costliest step of the whole layout.
+    if (!svl::SimpleTest::isSimple(graph)) {
         return false;
     }
 
