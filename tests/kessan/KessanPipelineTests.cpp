@@ -60,7 +60,12 @@ std::vector<FamilyCase> familyCases() {
     std::vector<FamilyCase> cases;
     for (svl::test::Family family : svl::test::allPlanarFamilies()) {
         for (unsigned n : {4u, 5u, 7u, 12u, 33u, 120u, 700u, 2000u}) {
-            cases.push_back({family, n, n * 7919ull + static_cast<unsigned>(family)});
+            // Small graphs are cheap: several shapes of each.
+            const unsigned seeds = n <= 120 ? 4 : 1;
+            for (unsigned s = 0; s < seeds; ++s) {
+                cases.push_back(
+                    {family, n, n * 7919ull + s * 131ull + static_cast<unsigned>(family)});
+            }
         }
     }
     return cases;
