@@ -174,11 +174,24 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// Boost's test grows much faster than linearly on relabelled grids (about 5 s at 10^5 nodes),
+// so its million-node grid, which would run for many minutes, is left out.
+void boostSizes(benchmark::internal::Benchmark* b) {
+    for (Family f : {Family::Triangulation, Family::Grid, Family::Tree}) {
+        for (int n : {10000, 100000, 1000000}) {
+            if (f != Family::Grid || n < 1000000) {
+                b->Args({static_cast<int>(f), n});
+            }
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlanarityIsPlanar)->Apply(sizes);
-BENCHMARK(BM_BoostIsPlanar)->Apply(sizes);
+BENCHMARK(BM_BoostIsPlanar)->Apply(boostSizes);
 BENCHMARK(BM_PlanarityComputeMap)->Apply(sizes);
-BENCHMARK(BM_BoostEmbedding)->Apply(sizes);
+BENCHMARK(BM_BoostEmbedding)->Apply(boostSizes);
 BENCHMARK(BM_PlanarityMakeBiconnected)->Apply(sizes);
-BENCHMARK(BM_BoostMakeBiconnected)->Apply(sizes);
+BENCHMARK(BM_BoostMakeBiconnected)->Apply(boostSizes);
