@@ -12,6 +12,7 @@
 #include <sorvel/PlanarConMap.h>
 #include <sorvel/PlanarityTest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <list>
@@ -55,9 +56,15 @@ void warnNotPlanar(const char* signature) {
 
 void initEdge(Graph* graph, std::set<UEdge>& existEdge) {
     existEdge.clear();
+    // Sorted first, the pairs go into the tree at its end in one linear pass instead of a
+    // cache-missing descent per edge, and neighbouring keys end up near each other in memory.
+    std::vector<UEdge> pairs;
+    pairs.reserve(graph->edgeCount());
     for (edge e : iterate(graph->allEdges())) {
-        existEdge.insert(UEdge(graph->sourceOf(e), graph->targetOf(e)));
+        pairs.emplace_back(graph->sourceOf(e), graph->targetOf(e));
     }
+    std::sort(pairs.begin(), pairs.end());
+    existEdge.insert(pairs.begin(), pairs.end());
 }
 
 /// The faces of a planar map of `graph` and, when `existEdge` is given, every pair of nodes that

@@ -1,0 +1,159 @@
+// The star and the chord-avoiding triangulation on triangulations, grids and trees up to 10^6
+// nodes, beside what both must do before they add anything (biconnection, planar map, face
+// lists) and beside Boost's make_biconnected_planar + make_maximal_planar on the same edge
+// list. Time per node is the rate of items: a linear function keeps it flat across sizes.
+
+#include <kessan/PlanarGraph.h>
+#include <sorvel/BiconnectedTest.h>
+#include <sorvel/Graph.h>
+#include <sorvel/PlanarConMap.h>
+
+#include <Generators.h>
+#include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/boyer_myrvold_planar_test.hpp>
+#include <boost/graph/make_biconnected_planar.hpp>
+#include <boost/graph/make_connected.hpp>
+#include <boost/graph/make_maximal_planar.hpp>
+#include <boost/property_map/property_map.hpp>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using svl::test::EdgeList;
+using svl::test::Family;
+
+const EdgeList& generated(Family family, unsigned n) {
+    static std::map<std::pair<Family, unsigned>, EdgeList> cache;
+    auto [it, isNew] = cache.try_emplace({family, n});
+    if (isNew) {
+        const std::uint64_t seed = 4040 + n;
+        it->second = svl::test::relabel(svl::test::planarFamily(family, n, seed), seed);
+    }
+    return it->second;
+}
+
+std::unique_ptr<svl::Graph> buildGraph(const EdgeList& list) {
+    std::unique_ptr<svl::Graph> graph(svl::newGraph());
+    std::vector<svl::node> nodes;
+    nodes.reserve(list.nodes);
+    for (unsigned i = 0; i < list.nodes; ++i) {
+        nodes.push_back(graph->newNode());
+    }
+    for (const auto& [s, t] : list.edges) {
+        graph->newEdge(nodes[s], nodes[t]);
+    }
+    return graph;
+}
+
+const EdgeList& graphOf(const benchmark::State& state) {
+    return generated(static_cast<Family>(state.range(0)), static_cast<unsigned>(state.range(1)));
+}
+
+void perNode(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+    state.SetLabel(svl::test::familyName(static_cast<Family>(state.range(0))));
+}
+
+/// Runs `work` on a fresh graph per iteration; building and destroying it is not timed.
+template <typename Work>
+void onFreshGraphs(benchmark::State& state, Work work) {
+    const EdgeList& list = graphOf(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<svl::Graph> graph = buildGraph(list);
+        state.ResumeTiming();
+        work(graph.get());
+        state.PauseTiming();
+        graph.reset();
+        state.ResumeTiming();
+    }
+    perNode(state);
+}
+
+void BM_Triangulate2(benchmark::State& state) {
+    onFreshGraphs(state, [](svl::Graph* graph) {
+        std::vector<svl::node> addedNodes;
+        std::vector<svl::edge> addedEdges;
+        svl::triangulate2(graph, addedNodes, addedEdges);
+        benchmark::DoNotOptimize(addedEdges.data());
+    });
+}
+
+void BM_Triangulate(benchmark::State& state) {
+    onFreshGraphs(state, [](svl::Graph* graph) {
+        std::vector<svl::edge> addedEdges;
+        svl::triangulate(graph, addedEdges);
+        benchmark::DoNotOptimize(addedEdges.data());
+    });
+}
+
+// The part both triangulations share and do not own: their own work is the rest.
+void BM_TriangulationFloor(benchmark::State& state) {
+    onFreshGraphs(state, [](svl::Graph* graph) {
+        std::vector<svl::edge> addedEdges;
+        svl::BiconnectedTest::makeBiconnected(graph, addedEdges);
+        std::unique_ptr<svl::PlanarConMap> map(svl::computePlanarConMap(graph));
+        std::vector<std::list<svl::node>> faces;
+        saveNodesOfFaces(map.get(), faces);
+        benchmark::DoNotOptimize(faces.data());
+    });
+}
+
+using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
+                                         boost::property<boost::vertex_index_t, int>,
+                                         boost::property<boost::edge_index_t, int>>;
+
+void indexEdges(BoostGraph& g) {
+    int k = 0;
+    for (auto [it, end] = boost::edges(g); it != end; ++it) {
+        boost::put(boost::edge_index, g, *it, k++);
+    }
+}
+
+void BM_BoostMakeMaximalPlanar(benchmark::State& state) {
+    const EdgeList& list = graphOf(state);
+    using Embedding = std::vector<std::vector<boost::graph_traits<BoostGraph>::edge_descriptor>>;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BoostGraph g(list.nodes);
+        for (const auto& [s, t] : list.edges) {
+            boost::add_edge(s, t, g);
+        }
+        state.ResumeTiming();
+        boost::make_connected(g);
+        indexEdges(g);
+        Embedding embedding(boost::num_vertices(g));
+        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = g,
+                                            boost::boyer_myrvold_params::embedding = &embedding[0]);
+        boost::make_biconnected_planar(g, &embedding[0]);
+        indexEdges(g);
+        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = g,
+                                            boost::boyer_myrvold_params::embedding = &embedding[0]);
+        boost::make_maximal_planar(g, &embedding[0]);
+        benchmark::DoNotOptimize(boost::num_edges(g));
+    }
+    perNode(state);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"family", "n"})->Unit(benchmark::kMillisecond);
+    for (Family f : {Family::Triangulation, Family::Grid, Family::Tree}) {
+        for (int n : {10000, 100000, 1000000}) {
+            b->Args({static_cast<int>(f), n});
+        }
+    }
+}
+
+BENCHMARK(BM_Triangulate2)->Apply(sizes);
+BENCHMARK(BM_Triangulate)->Apply(sizes);
+BENCHMARK(BM_TriangulationFloor)->Apply(sizes);
+BENCHMARK(BM_BoostMakeMaximalPlanar)->Apply(sizes);
+
+} // namespace
