@@ -490,6 +490,8 @@ TEST(MutableContainer, BrokenStateIsReportedWithTheOperationsSignature) {
     expectErrorLines<int>("int");
     expectErrorLines<unsigned int>("unsigned int");
     expectErrorLines<node>("svl::node");
+    // Other value types name themselves the same way.
+    expectErrorLines<double>("double");
 }
 
 TEST(MutableContainer, BrokenStateInTheMapIsStillReleasedAndRecovered) {
