@@ -78,6 +78,8 @@ struct Hierarchy {
 
 /// The structure of one graph of a hierarchy. Everything is a flat array indexed by node id,
 /// edge id or edge end, so a hierarchy of 10^7 elements costs a few allocations, not 10^7.
+/// Memory: every graph of a hierarchy spends 20 bytes per node id and 24 bytes per edge id up
+/// to the ids it has seen; the hierarchy adds 8 bytes per edge id for the ends.
 ///
 /// Edge ends: end 2 * e is e at its source, end 2 * e + 1 e at its target; `end / 2` is the
 /// edge, `end % 2` the side, `end ^ 1` the other end. A loop has both ends at one node, so it
