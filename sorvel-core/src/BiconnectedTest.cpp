@@ -70,6 +70,11 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
     }
     pl::GraphAdjacency ga;
     pl::buildAdjacency(*g, ga);
+    // Nothing to add, planar or not; the block pass is much cheaper than an embedding.
+    const pl::Blocks blocks = pl::findBlocks(ga.adjacency, ga.nodes);
+    if (blocks.componentCount <= 1 && blocks.cutVertexCount == 0) {
+        return;
+    }
     std::vector<u32> rotation;
     if (!pl::embed(ga.adjacency, rotation)) {
         return;

@@ -169,7 +169,9 @@ void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vec
         rot.add(e, roots[i - 1], NONE, roots[i], NONE);
     }
 
-    const Blocks blocks = findBlocks(rot.toAdjacency(), nodes);
+    // Without bridges the grown graph is still g, and g's own array will do.
+    const Blocks blocks =
+        roots.size() > 1 ? findBlocks(rot.toAdjacency(), nodes) : findBlocks(g, nodes);
     std::vector<u32> blockOfEdge = blocks.blockOfEdge;
     UnionFind sameBlock(blocks.blockCount);
 
