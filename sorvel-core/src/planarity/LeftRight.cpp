@@ -45,7 +45,7 @@ public:
 private:
     void simplify();
     void orient();
-    void finishEdge(u32 ei, u32 e);
+    void finishEdge(u32 ei, u32 srcHeight, u32 e);
     void renumber();
     bool test();
     bool addConstraints(u32 ei, u32 e);
@@ -76,7 +76,8 @@ private:
     // Loops, as lists of their source ends per node.
     std::vector<u32> m_loopFirst, m_loopNext, m_loopEnd;
 
-    // Orientation phase, under the input's node ids and simple edge ids.
+    // Orientation phase, under the input's node ids and simple edge ids; the ends of an
+    // oriented edge are already given by their preorder numbers, which renumber() needs.
     struct OrientedEdge {
         u32 src;
         u32 dst;
@@ -185,10 +186,10 @@ void LeftRight::simplify() {
     }
 }
 
-void LeftRight::finishEdge(u32 ei, u32 e) {
+void LeftRight::finishEdge(u32 ei, u32 srcHeight, u32 e) {
     OrientedEdge& a = m_oe[ei];
     a.nesting = 2 * static_cast<int>(a.lowpt);
-    if (a.lowpt2 < m_on[a.src].height) {
+    if (a.lowpt2 < srcHeight) {
         a.nesting += 1; // chordal
     }
     if (e == NONE) {
@@ -211,6 +212,9 @@ void LeftRight::orient() {
     for (u32 v = 0; v < m_n; ++v) {
         m_on[v] = DfsNode{NONE, NONE, NONE, m_adjStart[v], NONE, false};
     }
+    // Filled in preorder, so written in sequence: the height and (old) parent edge of each node.
+    m_height.resize(m_n);
+    m_parentEdge.resize(m_n);
     u32 preorder = 0;
     for (u32 r = 0; r < m_n; ++r) {
         if (m_on[r].height != NONE) {
@@ -218,6 +222,8 @@ void LeftRight::orient() {
         }
         ++m_rootCount;
         m_on[r].height = 0;
+        m_height[preorder] = 0;
+        m_parentEdge[preorder] = NONE;
         m_on[r].pre = preorder++;
         m_stack.push_back(r);
         while (!m_stack.empty()) {
@@ -235,21 +241,25 @@ void LeftRight::orient() {
                     continue;
                 }
                 OrientedEdge& a = m_oe[h.edge];
-                a.src = v;
-                a.dst = h.to;
                 a.lowpt = nv.height;
                 a.lowpt2 = nv.height;
                 if (nw.height == NONE) {
                     nw.parentEdge = h.edge;
                     nw.parent = v;
                     nw.height = nv.height + 1;
+                    m_height[preorder] = nw.height;
+                    m_parentEdge[preorder] = h.edge;
                     nw.pre = preorder++;
+                    a.src = nv.pre;
+                    a.dst = nw.pre;
                     m_stack.push_back(h.to);
                     descended = true;
                     break;
                 }
+                a.src = nv.pre;
+                a.dst = nw.pre;
                 a.lowpt = nw.height;
-                finishEdge(h.edge, nv.parentEdge);
+                finishEdge(h.edge, nv.height, nv.parentEdge);
             }
             if (descended) {
                 continue;
@@ -259,7 +269,7 @@ void LeftRight::orient() {
             const u32 e = nv.parentEdge;
             if (e != NONE) {
                 // The tree edge into v is complete once v is: its lowpoints feed its parent.
-                finishEdge(e, m_on[nv.parent].parentEdge);
+                finishEdge(e, nv.height - 1, m_on[nv.parent].parentEdge);
             }
         }
     }
@@ -285,7 +295,7 @@ void LeftRight::renumber() {
     }
     m_outStart.assign(m_n + 1, 0);
     for (const OrientedEdge& a : m_oe) {
-        ++m_outStart[m_on[a.src].pre + 1];
+        ++m_outStart[a.src + 1];
     }
     for (u32 v = 0; v < m_n; ++v) {
         m_outStart[v + 1] += m_outStart[v];
@@ -294,21 +304,17 @@ void LeftRight::renumber() {
     std::vector<u32> newId(m_m);
     m_simpleOf.resize(m_m);
     for (u32 e : byKey) {
-        const u32 id = fill[m_on[m_oe[e].src].pre]++;
+        const u32 id = fill[m_oe[e].src]++;
         newId[e] = id;
         m_simpleOf[id] = e;
     }
     m_e.resize(m_m);
     for (u32 id = 0; id < m_m; ++id) {
         const OrientedEdge& a = m_oe[m_simpleOf[id]];
-        m_e[id] = Edge{m_on[a.src].pre, m_on[a.dst].pre, a.lowpt, NONE, NONE, 0, a.nesting, 1};
+        m_e[id] = Edge{a.src, a.dst, a.lowpt, NONE, NONE, 0, a.nesting, 1};
     }
-    m_height.resize(m_n);
-    m_parentEdge.resize(m_n);
-    for (u32 v = 0; v < m_n; ++v) {
-        const DfsNode& d = m_on[v];
-        m_height[d.pre] = d.height;
-        m_parentEdge[d.pre] = d.parentEdge == NONE ? NONE : newId[d.parentEdge];
+    for (u32& e : m_parentEdge) {
+        e = e == NONE ? NONE : newId[e];
     }
     m_oe = {};
 }
