@@ -6,7 +6,8 @@
 // boundary of what is left), so the chord test is a lookup, and the chord-free candidates in a
 // bit tree ordered by id, so finding the smallest costs a few word operations. A pass costs the
 // degree of the removed node and of the nodes that join the boundary, instead of a scan of the
-// whole boundary.
+// whole boundary. The map is only read: what is left is the map less the removed nodes, as a
+// sub-graph losing one node per pass would hold it, so no sub-graph is made.
 
 #include <kessan/PlanarGraph.h>
 #include <sorvel/Assert.h>
@@ -117,8 +118,21 @@ enum class Peel : std::uint8_t { OUTSIDE, CANDIDATE, REMOVED };
 class Peeling {
 public:
     Peeling(const Graph* graph, node v0, node v1)
-        : m_graph(graph), m_index(graph), m_state(m_index.bound(), Peel::OUTSIDE),
-          m_count(m_index.bound(), 0), m_chordFree(m_index.bound()), m_v0(v0), m_v1(v1) {}
+        : m_index(graph), m_begin(m_index.bound(), 0), m_end(m_index.bound(), 0),
+          m_state(m_index.bound(), Peel::OUTSIDE), m_count(m_index.bound(), 0),
+          m_chordFree(m_index.bound()), m_i0(m_index(v0)), m_i1(m_index(v1)) {
+        // Every node's neighbours are read twice, when it joins the boundary and when it is
+        // peeled off; copied once into one array, each list is one stretch of memory.
+        m_neighbours.reserve(2 * std::size_t{graph->edgeCount()});
+        for (node n : iterate(graph->allNodes())) {
+            const std::size_t i = m_index(n);
+            m_begin[i] = m_neighbours.size();
+            for (node x : iterate(graph->neighbourNodes(n))) {
+                m_neighbours.push_back(static_cast<std::uint32_t>(m_index(x)));
+            }
+            m_end[i] = m_neighbours.size();
+        }
+    }
 
     bool isRemoved(node n) const { return m_state[m_index(n)] == Peel::REMOVED; }
     bool hasChordFree() const { return !m_chordFree.empty(); }
@@ -126,26 +140,7 @@ public:
     /// The chord-free candidate of smallest id, other than the two base nodes.
     node smallestChordFree() const { return m_index.nodeAt(m_chordFree.min()); }
 
-    void addCandidate(node m) {
-        const std::size_t im = m_index(m);
-        if (m_state[im] != Peel::OUTSIDE) {
-            return;
-        }
-        m_state[im] = Peel::CANDIDATE;
-        for (node x : iterate(m_graph->neighbourNodes(m))) {
-            const std::size_t ix = m_index(x);
-            if (m_state[ix] == Peel::REMOVED) {
-                continue;
-            }
-            // A loop at m counts at both of its ends, as a walk of m's neighbours meets it.
-            if (++m_count[ix] == 3 && ix != im && isTracked(x, ix)) {
-                m_chordFree.erase(ix);
-            }
-        }
-        if (m_count[im] < 3 && isTracked(m, im)) {
-            m_chordFree.insert(im);
-        }
-    }
+    void addCandidate(node m) { addCandidate(m_index(m)); }
 
     /// Takes the candidate n out of what is left and makes its neighbours candidates, in one
     /// walk of its neighbours. The counts come out as if the neighbours had joined first and n
@@ -155,30 +150,52 @@ public:
         const std::size_t in = m_index(n);
         m_state[in] = Peel::REMOVED;
         m_chordFree.erase(in);
-        for (node x : iterate(m_graph->neighbourNodes(n))) {
-            const std::size_t ix = m_index(x);
+        for (std::size_t k = m_begin[in]; k < m_end[in]; ++k) {
+            const std::size_t ix = m_neighbours[k];
             if (m_state[ix] == Peel::REMOVED) {
                 continue;
             }
-            if (m_count[ix]-- == 3 && isTracked(x, ix)) {
+            if (m_count[ix]-- == 3 && isTracked(ix)) {
                 m_chordFree.insert(ix);
             }
-            addCandidate(x);
+            addCandidate(ix);
         }
     }
 
 private:
-    bool isTracked(node n, std::size_t i) const {
-        return m_state[i] == Peel::CANDIDATE && n != m_v0 && n != m_v1;
+    void addCandidate(std::size_t im) {
+        if (m_state[im] != Peel::OUTSIDE) {
+            return;
+        }
+        m_state[im] = Peel::CANDIDATE;
+        for (std::size_t k = m_begin[im]; k < m_end[im]; ++k) {
+            const std::size_t ix = m_neighbours[k];
+            if (m_state[ix] == Peel::REMOVED) {
+                continue;
+            }
+            // A loop at m counts at both of its ends, as a walk of m's neighbours meets it.
+            if (++m_count[ix] == 3 && ix != im && isTracked(ix)) {
+                m_chordFree.erase(ix);
+            }
+        }
+        if (m_count[im] < 3 && isTracked(im)) {
+            m_chordFree.insert(im);
+        }
     }
 
-    const Graph* m_graph;
+    bool isTracked(std::size_t i) const {
+        return m_state[i] == Peel::CANDIDATE && i != m_i0 && i != m_i1;
+    }
+
     NodeIndex m_index;
+    std::vector<std::uint32_t> m_neighbours;
+    std::vector<std::size_t> m_begin;
+    std::vector<std::size_t> m_end;
     std::vector<Peel> m_state;
     std::vector<std::uint32_t> m_count;
     MinBitTree m_chordFree;
-    node m_v0;
-    node m_v1;
+    std::size_t m_i0;
+    std::size_t m_i1;
 };
 
 } // namespace
