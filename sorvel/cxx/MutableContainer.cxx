@@ -26,7 +26,8 @@ MutableContainer<TYPE>::~MutableContainer() {
         hData.reset();
         break;
     default:
-        // Whatever exists is still released by its owner below: a broken state must not leak.
+        // The members still release whatever representation exists: a broken state is no
+        // reason to leak it as well.
         reportState(Operation::DESTRUCTOR);
         break;
     }
