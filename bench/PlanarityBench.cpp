@@ -86,19 +86,19 @@ void BM_PlanarityComputeMap(benchmark::State& state) {
     perEdge(state);
 }
 
+// Each round starts from a new graph: removing the added edges instead would leave their ids
+// used, and every later round would pay for arrays indexed by an ever larger edge id bound.
 void BM_PlanarityMakeBiconnected(benchmark::State& state) {
-    auto graph = toGraph(inputOf(state));
     std::vector<svl::edge> added;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto graph = toGraph(inputOf(state));
         added.clear();
+        state.ResumeTiming();
         svl::BiconnectedTest::makeBiconnected(graph.get(), added);
-        if (!added.empty()) {
-            state.PauseTiming();
-            for (svl::edge e : added) {
-                graph->removeEdge(e, true);
-            }
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        graph.reset();
+        state.ResumeTiming();
     }
     perEdge(state);
 }

@@ -80,8 +80,9 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
         return;
     }
     AddedEdges guard(*g, added);
-    pl::biconnect(ga.adjacency, ga.nodes, rotation,
-                  [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; });
+    pl::biconnect(
+        ga.adjacency, ga.nodes, rotation,
+        [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; }, nullptr, &blocks);
     guard.commit();
 }
 

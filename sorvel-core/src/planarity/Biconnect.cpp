@@ -1,6 +1,7 @@
 #include "planarity/Biconnect.h"
 
 #include <numeric>
+#include <utility>
 
 #include "planarity/Blocks.h"
 
@@ -161,7 +162,8 @@ std::vector<u32> componentRoots(const Adjacency& g, const std::vector<u32>& node
 // one block), so a simple graph stays simple. A node whose angles all lie within one block is
 // no cut vertex, and later chords keep that, as each lands beside an edge of its own block.
 void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vector<u32>& rotation,
-               const std::function<u32(u32, u32)>& newEdge, Adjacency* result) {
+               const std::function<u32(u32, u32)>& newEdge, Adjacency* result,
+               const Blocks* blocksOfG) {
     GrowingRotation rot(g, rotation);
     const std::vector<u32> roots = componentRoots(g, nodes);
     for (std::size_t i = 1; i < roots.size(); ++i) {
@@ -170,9 +172,15 @@ void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vec
     }
 
     // Without bridges the grown graph is still g, and g's own array will do.
-    const Blocks blocks =
-        roots.size() > 1 ? findBlocks(rot.toAdjacency(), nodes) : findBlocks(g, nodes);
-    std::vector<u32> blockOfEdge = blocks.blockOfEdge;
+    Blocks blocks;
+    if (roots.size() > 1) {
+        blocks = findBlocks(rot.toAdjacency(), nodes);
+    } else if (blocksOfG != nullptr) {
+        blocks = *blocksOfG;
+    } else {
+        blocks = findBlocks(g, nodes);
+    }
+    std::vector<u32> blockOfEdge = std::move(blocks.blockOfEdge);
     UnionFind sameBlock(blocks.blockCount);
 
     std::vector<u32> around;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "planarity/Blocks.h"
 #include "planarity/LeftRight.h"
 
 namespace svl::detail::planarity {
@@ -13,10 +14,11 @@ namespace svl::detail::planarity {
 /// called for each new edge s -> t, in order, and returns the edge's id, which must be unused
 /// in g. With `result`, receives the grown graph with each node's ends in the order of the
 /// grown embedding (so result->ends is a planar rotation of it). `nodes` lists g's nodes; the
-/// components are chained in their order. O(n + m) plus the calls.
+/// components are chained in their order. `blocksOfG`, when given, is findBlocks(g, nodes),
+/// which saves computing it again. O(n + m) plus the calls.
 void biconnect(const Adjacency& g, const std::vector<std::uint32_t>& nodes,
                const std::vector<std::uint32_t>& rotation,
                const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& newEdge,
-               Adjacency* result = nullptr);
+               Adjacency* result = nullptr, const Blocks* blocksOfG = nullptr);
 
 } // namespace svl::detail::planarity
