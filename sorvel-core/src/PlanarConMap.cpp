@@ -2,6 +2,7 @@
 #include <sorvel/PlanarConMap.h>
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "PlanarConMapImpl.h"
@@ -89,6 +90,46 @@ void PlanarConMapImpl::ensureFaces() {
     }
     m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
     m_facesValid = true;
+    SVL_EXPENSIVE_ASSERT([this] {
+        std::string why;
+        return checkInvariants(why);
+    }());
+}
+
+bool PlanarConMapImpl::checkInvariants(std::string& why) {
+    if (!m_core.checkInvariants(why)) {
+        return false;
+    }
+    ensureFaces();
+    if (m_faceDarts.size() != 2 * std::size_t{m_core.edgeCount()}) {
+        why = std::to_string(m_faceDarts.size()) + " face darts for " +
+              std::to_string(m_core.edgeCount()) + " edges";
+        return false;
+    }
+    std::vector<char> seen(2 * std::size_t{m_core.edgeIdBound()}, 0);
+    for (std::size_t f = 0; f + 1 < m_faceBegin.size(); ++f) {
+        const std::uint32_t begin = m_faceBegin[f];
+        const std::uint32_t end = m_faceBegin[f + 1];
+        if (begin >= end) {
+            why = "face " + std::to_string(f) + " is empty";
+            return false;
+        }
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const std::uint32_t x = m_faceDarts[i];
+            const std::uint32_t following = m_faceDarts[i + 1 == end ? begin : i + 1];
+            if (!m_core.hasEdge(x / 2) || seen[x]) {
+                why = "edge end " + std::to_string(x) + " is not on exactly one face";
+                return false;
+            }
+            seen[x] = 1;
+            if (succEnd(x ^ 1u) != following) {
+                why = "face " + std::to_string(f) + " does not follow the rotation after end " +
+                      std::to_string(x);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 Iterator<Face>* PlanarConMapImpl::getFaces() {

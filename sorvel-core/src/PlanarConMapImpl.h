@@ -3,6 +3,7 @@
 #include <sorvel/PlanarConMap.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GraphImpl.h"
@@ -12,7 +13,7 @@ namespace svl::detail {
 /// Our planar map: a root copy of the graph it was built from whose incidence orders are the
 /// rotation of a planar embedding. Faces are traced on demand in O(n + m) and kept until the
 /// map's own structure changes.
-class PlanarConMapImpl final : public GraphImpl<PlanarConMap> {
+class SVL_EXPORT PlanarConMapImpl final : public GraphImpl<PlanarConMap> {
 public:
     /// A copy of `source` with node v's incidence order replaced by
     /// rotation[first[v]] .. rotation[first[v + 1] - 1] (edge ends of source).
@@ -28,6 +29,11 @@ public:
     edge predCycleEdge(edge e, node n) const override;
 
     void structureChanged() override { m_facesValid = false; }
+
+    /// False, with the broken invariant named in `why`, when the graph structure is
+    /// inconsistent or the faces do not trace every edge end exactly once along the rotation.
+    /// Traces the faces first if they are stale. O(n + m).
+    bool checkInvariants(std::string& why);
 
     /// The end after x around its node, wrapping.
     std::uint32_t succEnd(std::uint32_t x) const {

@@ -11,6 +11,7 @@
 #include "Generators.h"
 #include "GraphBuilders.h"
 #include "MapChecks.h"
+#include "PlanarConMapImpl.h"
 
 namespace svl::test {
 namespace {
@@ -71,6 +72,9 @@ TEST(PlanarConMap, EveryMapIsAPlanarEmbeddingOfItsGraph) {
                         expectSameElements(*source, *map);
                         std::string why;
                         ASSERT_TRUE(hasPlanarFaces(*map, why)) << why;
+                        auto* ours = dynamic_cast<detail::PlanarConMapImpl*>(map.get());
+                        ASSERT_NE(ours, nullptr);
+                        ASSERT_TRUE(ours->checkInvariants(why)) << why;
                         map.reset();
                         ASSERT_EQ(snapshot(*source).diff(before), "");
                     }
@@ -210,6 +214,7 @@ TEST(PlanarConMap, FacesAreRetracedAfterTheMapChanges) {
     EXPECT_EQ(map->faceCount(), 55u);
     std::string why;
     EXPECT_TRUE(hasPlanarFaces(*map, why)) << why;
+    EXPECT_TRUE(dynamic_cast<detail::PlanarConMapImpl&>(*map).checkInvariants(why)) << why;
     // A new node with one edge adds no face but lengthens one.
     const node n = map->newNode();
     map->newEdge(n, map->anyNode());
