@@ -1,12 +1,13 @@
 // The star and the chord-avoiding triangulation on triangulations, grids and trees up to 10^6
-// nodes, beside what both must do before they add anything (biconnection, planar map, face
-// lists) and beside Boost's make_biconnected_planar + make_maximal_planar on the same edge
-// list. Time per node is the rate of items: a linear function keeps it flat across sizes.
+// nodes, beside what both must do before they add anything (planarity test, biconnection,
+// planar map, face lists) and beside Boost's make_biconnected_planar + make_maximal_planar on
+// the same edge list. Time per node is the rate of items: a linear function keeps it flat.
 
 #include <kessan/PlanarGraph.h>
 #include <sorvel/BiconnectedTest.h>
 #include <sorvel/Graph.h>
 #include <sorvel/PlanarConMap.h>
+#include <sorvel/PlanarityTest.h>
 
 #include <Generators.h>
 #include <benchmark/benchmark.h>
@@ -97,6 +98,7 @@ void BM_Triangulate(benchmark::State& state) {
 // The part both triangulations share and do not own: their own work is the rest.
 void BM_TriangulationFloor(benchmark::State& state) {
     onFreshGraphs(state, [](svl::Graph* graph) {
+        benchmark::DoNotOptimize(svl::PlanarityTest::isPlanar(graph));
         std::vector<svl::edge> addedEdges;
         svl::BiconnectedTest::makeBiconnected(graph, addedEdges);
         std::unique_ptr<svl::PlanarConMap> map(svl::computePlanarConMap(graph));
@@ -142,18 +144,26 @@ void BM_BoostMakeMaximalPlanar(benchmark::State& state) {
     perNode(state);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
+void sizesUpTo(benchmark::internal::Benchmark* b, int largest) {
     b->ArgNames({"family", "n"})->Unit(benchmark::kMillisecond);
     for (Family f : {Family::Triangulation, Family::Grid, Family::Tree}) {
-        for (int n : {10000, 100000, 1000000}) {
+        for (int n = 10000; n <= largest; n *= 10) {
             b->Args({static_cast<int>(f), n});
         }
     }
+}
+void sizes(benchmark::internal::Benchmark* b) {
+    sizesUpTo(b, 1000000);
+}
+// Boost's maximal planar step grows faster than linearly on grids (a minute per 10^6
+// triangulation nodes already), so its peer runs stop one size earlier.
+void boostSizes(benchmark::internal::Benchmark* b) {
+    sizesUpTo(b, 100000);
 }
 
 BENCHMARK(BM_Triangulate2)->Apply(sizes);
 BENCHMARK(BM_Triangulate)->Apply(sizes);
 BENCHMARK(BM_TriangulationFloor)->Apply(sizes);
-BENCHMARK(BM_BoostMakeMaximalPlanar)->Apply(sizes);
+BENCHMARK(BM_BoostMakeMaximalPlanar)->Apply(boostSizes);
 
 } // namespace
