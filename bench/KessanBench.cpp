@@ -231,12 +231,14 @@ void kessanSizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-// Boost's pipeline is limited to the sizes it finishes within about a minute (at 10^6 nodes a
-// triangulation takes it well over one and a half).
+// Boost's pipeline is limited to the sizes it finishes within about a minute: at 10^6 nodes a
+// triangulation takes it close to two, and a tree of 10^5 nodes between four and five.
 void boostSizes(benchmark::internal::Benchmark* b) {
     for (Family f : FAMILIES) {
         for (int n : {10000, 100000}) {
-            b->Args({static_cast<int>(f), n});
+            if (f != Family::Tree || n <= 10000) {
+                b->Args({static_cast<int>(f), n});
+            }
         }
     }
     b->Unit(benchmark::kMillisecond);
