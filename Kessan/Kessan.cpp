@@ -25,8 +25,8 @@ using svl::Graph;
 using svl::MutableContainer;
 using svl::node;
 
-// Defined after the category constants of <sorvel/Categories.h>, so that they exist when the
-// registry asks the new plugin object for its category during the library's load.
+// A unit builds its globals in the order of their definitions: the category constants of
+// <sorvel/Categories.h> exist before the factory registers itself while the library loads.
 KessanFactory KessanFactoryInitializer;
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The canonical ordering peeled exactly as described, rescanning the candidate set from the
-// smallest id in every pass and running the chord test by walking neighbours in a real
-// sub-graph. Quadratic, so only for comparing with the library on test-sized maps.
+// The canonical ordering by the plain peeling: every pass rescans the candidate set from the
+// smallest id and runs the chord test by walking neighbours in a real "unnamed" sub-graph that
+// loses one node per pass. Quadratic: the reference that the library's ordering must equal on
+// test-sized maps.
 
 #include <sorvel/Graph.h>
 #include <sorvel/Iterator.h>
