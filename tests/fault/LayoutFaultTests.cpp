@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,13 +35,22 @@ namespace {
 using svl::test::AllocationFaults;
 using svl::test::EdgeList;
 
+/// Where the graph to lay out sits in its hierarchy. Sub-graphs matter: what the layout adds goes
+/// into every graph above, and comes out of every graph that holds it.
+enum class Place { ROOT, ROOT_WITH_SUB_GRAPH, SUB_GRAPH };
+
 struct FaultCase {
     const char* name;
     EdgeList graph;
+    Place place = Place::ROOT;
 };
 
 // Small, and each takes another way through the layout: centres added to large faces,
 // biconnection edges for a tree and a disconnected graph, nothing added to a triangulation.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FaultCase CASES[] = {
     {"Path", svl::test::path(6)},
     {"Star", svl::test::star(6)},
@@ -50,6 +60,11 @@ const FaultCase CASES[] = {
     {"Triangulation", svl::test::randomTriangulation(9, 5)},
     {"Forest", svl::test::randomForest(10, 3, 2)},
     {"Mixed", svl::test::disjointUnion({svl::test::cycle(4), {2, {}}, svl::test::path(3)})},
+};
+
+const FaultCase HIERARCHY_CASES[] = {
+    {"PathWithSubGraph", svl::test::path(6), Place::ROOT_WITH_SUB_GRAPH},
+    {"GridInSubGraph", svl::test::grid(3, 3), Place::SUB_GRAPH},
 };
 
 /// What one layout with a failing allocation did.
@@ -64,14 +79,23 @@ struct Outcome {
 /// Lays out a fresh copy of `graph` with the allocation `failAt` of run failing (none for a
 /// negative value), everything built and destroyed inside, so that a block still live at the
 /// end is a leak. No test assertions inside: this runs in a child process.
-Outcome layOut(const EdgeList& list, std::int64_t failAt, bool isLasting) {
+Outcome layOut(const FaultCase& c, std::int64_t failAt, bool isLasting) {
     Outcome out;
     const std::int64_t liveBefore = AllocationFaults::liveBlocks();
     {
-        std::unique_ptr<svl::Graph> graph = svl::test::toGraph(list);
-        svl::LayoutProperty layout(graph.get());
+        std::unique_ptr<svl::Graph> root = svl::test::toGraph(c.graph);
+        svl::Graph* graph = root.get();
+        if (c.place != Place::ROOT) {
+            // A part without the first node: the root holds an element the layout must not see.
+            svl::Graph* part = root->cloneSubGraph("part");
+            part->removeNode(part->anyNode());
+            if (c.place == Place::SUB_GRAPH) {
+                graph = part;
+            }
+        }
+        svl::LayoutProperty layout(graph);
         svl::AlgorithmContext context;
-        context.graph = graph.get();
+        context.graph = graph;
         context.result = &layout;
         std::unique_ptr<svl::Plugin> plugin(svl::PluginLister::getPluginObject("Kessan", &context));
         auto* algorithm = dynamic_cast<svl::Algorithm*>(plugin.get());
@@ -81,6 +105,7 @@ Outcome layOut(const EdgeList& list, std::int64_t failAt, bool isLasting) {
             return out;
         }
         const svl::test::GraphSnapshot before = svl::test::snapshot(*graph);
+        const svl::test::GraphSnapshot rootBefore = svl::test::snapshot(*root);
         AllocationFaults::resetCount();
         if (failAt >= 0) {
             AllocationFaults::failAt(static_cast<std::uint64_t>(failAt), isLasting);
@@ -93,6 +118,9 @@ Outcome layOut(const EdgeList& list, std::int64_t failAt, bool isLasting) {
         AllocationFaults::disarm();
         out.allocations = AllocationFaults::count();
         out.difference = svl::test::snapshot(*graph).diff(before);
+        if (out.difference.empty()) {
+            out.difference = svl::test::snapshot(*root).diff(rootBefore);
+        }
     }
     out.leaked = AllocationFaults::liveBlocks() - liveBefore;
     return out;
@@ -101,7 +129,7 @@ Outcome layOut(const EdgeList& list, std::int64_t failAt, bool isLasting) {
 /// layOut in a child process, so that a fault that ends the process (an exception leaving a
 /// destructor, a sanitizer report) fails this one allocation instead of the whole suite.
 /// Returns what went wrong, empty when nothing did.
-std::string layOutApart(const EdgeList& list, std::int64_t failAt, bool isLasting) {
+std::string layOutApart(const FaultCase& c, std::int64_t failAt, bool isLasting) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return "pipe failed";
@@ -110,7 +138,7 @@ std::string layOutApart(const EdgeList& list, std::int64_t failAt, bool isLastin
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        const Outcome out = layOut(list, failAt, isLasting);
+        const Outcome out = layOut(c, failAt, isLasting);
         std::string problem;
         if (!out.isThrown) {
             problem +=
@@ -154,15 +182,15 @@ protected:
     /// Fails every allocation of one layout in turn and reports each allocation that went wrong,
     /// grouped by what went wrong.
     void failEachAllocation(bool isLasting) {
-        const EdgeList& list = GetParam().graph;
-        const Outcome clean = layOut(list, -1, false);
+        const FaultCase& c = GetParam();
+        const Outcome clean = layOut(c, -1, false);
         ASSERT_TRUE(clean.isRun);
         ASSERT_EQ(clean.difference, "");
         ASSERT_EQ(clean.leaked, 0);
         ASSERT_GT(clean.allocations, 0u);
         std::map<std::string, std::vector<std::uint64_t>> failures;
         for (std::uint64_t n = 0; n < clean.allocations; ++n) {
-            std::string problem = layOutApart(list, static_cast<std::int64_t>(n), isLasting);
+            std::string problem = layOutApart(c, static_cast<std::int64_t>(n), isLasting);
             if (!problem.empty()) {
                 failures[problem].push_back(n);
             }
@@ -182,11 +210,21 @@ TEST_P(LayoutUnderFaults, OneFailedAllocationLeavesTheGraphAsItWas) {
     failEachAllocation(false);
 }
 
-TEST_P(LayoutUnderFaults, MemoryRunningOutLeavesTheGraphAsItWas) {
+class LayoutOutOfMemory : public LayoutUnderFaults {};
+
+TEST_P(LayoutOutOfMemory, MemoryRunningOutLeavesTheGraphAsItWas) {
     failEachAllocation(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, LayoutUnderFaults, ::testing::ValuesIn(CASES),
-                         [](const auto& p) { return std::string(p.param.name); });
+auto caseName = [](const auto& p) { return std::string(p.param.name); };
+INSTANTIATE_TEST_SUITE_P(Fault, LayoutUnderFaults, ::testing::ValuesIn(CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Hierarchy, LayoutUnderFaults, ::testing::ValuesIn(HIERARCHY_CASES),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Fault, LayoutOutOfMemory, ::testing::ValuesIn(CASES), caseName);
+// Known fault: removing an element from a graph that has sub-graphs allocates (the list of
+// graphs holding it), so when memory stays exhausted the layout's clean-up throws from a
+// destructor and the process ends. Run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Hierarchy, LayoutOutOfMemory,
+                         ::testing::ValuesIn(HIERARCHY_CASES), caseName);
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct ScaleCase {
     const char* name;
     EdgeList (*make)();
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ScaleCase CASES[] = {
     {"Path", [] { return svl::test::path(TEN_MILLION); }},
