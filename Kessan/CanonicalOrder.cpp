@@ -206,9 +206,11 @@ void canonicalOrdering(Graph* graph, std::vector<node>& order, edge e) {
     // Entries that a pass cannot fill stay invalid, which tells the caller that the map was
     // not triangulated.
     order.assign(nbNodes, node());
+    SVL_ASSERT(!e.isValid() || graph->isElement(e));
     if (!e.isValid()) {
         e = graph->anyEdge();
     }
+    // Fewer than three nodes, or no edge to start from: nothing is a canonical ordering.
     if (nbNodes < 3 || !e.isValid() || !graph->isElement(e)) {
         return;
     }

@@ -257,3 +257,21 @@ TEST(CanonicalOrdering, StopsWithInvalidEntriesOnMapsThatAreNotTriangulated) {
 }
 
 } // namespace
+
+namespace {
+
+// Below three nodes, or without an edge to start from, nothing is written but invalid nodes.
+TEST(CanonicalOrdering, LeavesOnlyInvalidEntriesWithoutAStartTriangle) {
+    const svl::test::EdgeList lists[] = {{0, {}}, {2, {{0, 1}}}, {5, {}}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
+        auto built = svl::test::build(list);
+        auto map = mapOf(built.graph.get());
+        ASSERT_NE(map, nullptr);
+        std::vector<node> order(3, node(7));
+        svl::canonicalOrdering(map.get(), order, svl::edge());
+        EXPECT_EQ(order, std::vector<node>(list.nodes, node()));
+    }
+}
+
+} // namespace
