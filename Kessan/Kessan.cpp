@@ -249,13 +249,12 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     for (std::size_t k = 3; k < size; ++k) {
         const node vK = order[k];
 
-        // The neighbours of vK once, in the map's rotation, which is vK's incidence order: the
-        // later neighbour is the first one there, and the walk from just after it is the one a
+        // The neighbours of vK once, in the map's rotation, which their order follows: the later
+        // neighbour is the first one there, and the walk from just after it is the one a
         // NodeMapIterator would make, without going around vK a second time.
         around.clear();
         std::size_t start = NONE;
-        for (edge e : svl::iterate(map->incidentEdges(vK))) {
-            const node u = map->oppositeOf(e, vK);
+        for (node u : svl::iterate(map->neighbourNodes(vK))) {
             const unsigned position = canOrder.get(u.id);
             if (start == NONE && position > k) {
                 start = around.size();
