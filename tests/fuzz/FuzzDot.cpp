@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     svl::cli::InputGraph graph;
     std::string message;
     const bool isRead = svl::cli::readDot(text, svl::fuzz::INPUT_NAME, graph, message);
-    svl::fuzz::checkReadResult(text, isRead, graph, message);
+    // Graphviz reads a line that starts with '#' as a C preprocessor line marker.
+    const bool hasLineMarkers = text.find('#') != std::string_view::npos;
+    svl::fuzz::checkReadResult(text, isRead, graph, message, hasLineMarkers);
     return 0;
 }

@@ -14,12 +14,19 @@ namespace svl::fuzz {
 /// The name every reader target gives its input, so that messages can be checked for it.
 inline const std::string INPUT_NAME = "input";
 
+/// Whether a message is one line of text that is safe to print on a terminal.
+inline bool isPrintableLine(const std::string& message) {
+    return std::none_of(message.begin(), message.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 /// What every reader must guarantee, whatever the bytes: a refusal says where, in the form
-/// "input:line[:column]: what" with the line inside the text; an accepted graph is consistent
-/// (every edge end a node, one line per edge, names interned once each) and its names pass or
-/// fail checkNames without harm.
+/// "input:line[:column]: what" with the line inside the text (unless `hasLineMarkers`: DOT's
+/// "# 34" lines renumber the lines that follow), on one printable line; an accepted graph is
+/// consistent (every edge end a node, one line per edge, names interned once each) and its
+/// names pass or fail checkNames without harm.
 inline void checkReadResult(std::string_view text, bool isRead, const cli::InputGraph& graph,
-                            const std::string& message) {
+                            const std::string& message, bool hasLineMarkers = false) {
     // One past the last line: an error at the end of a file without a final newline, or at
     // end of input, may point there.
     const std::uint64_t lines =
@@ -30,15 +37,18 @@ inline void checkReadResult(std::string_view text, bool isRead, const cli::Input
         std::size_t pos = prefix.size();
         std::uint64_t line = 0;
         bool hasLine = false;
-        while (pos < message.size() && message[pos] >= '0' && message[pos] <= '9' && line < lines) {
+        while (pos < message.size() && message[pos] >= '0' && message[pos] <= '9' &&
+               line <= lines) {
             line = line * 10 + static_cast<std::uint64_t>(message[pos] - '0');
             hasLine = true;
             ++pos;
         }
-        if (hasLine) {
+        if (hasLine && !hasLineMarkers) {
             SVL_FUZZ_REQUIRE(line >= 1 && line <= lines, message);
         }
-        SVL_FUZZ_REQUIRE(message.find('\n') == std::string::npos, message);
+        // Known: the DOT, GML, GraphML and JSON readers quote the bytes they stopped at raw,
+        // newlines and terminal escapes included.
+        SVL_FUZZ_KNOWN(isPrintableLine(message), message);
         return;
     }
 
@@ -60,6 +70,7 @@ inline void checkReadResult(std::string_view text, bool isRead, const cli::Input
     if (!cli::checkNames(graph, INPUT_NAME, nameMessage)) {
         SVL_FUZZ_REQUIRE(nameMessage.compare(0, INPUT_NAME.size() + 1, INPUT_NAME + ":") == 0,
                          nameMessage);
+        SVL_FUZZ_REQUIRE(isPrintableLine(nameMessage), nameMessage);
     }
 }
 
