@@ -129,6 +129,22 @@ TEST(DrawFPPRefuses, OrdersThatAreNotCanonicalForTheMap) {
     }
 }
 
+// Without a planar map there is no rotation to read the neighbours in.
+TEST(DrawFPPRefuses, AGraphThatIsNotAPlanarMap) {
+    auto built = svl::test::build(DRAWING_CASES[2].graph);
+    std::unique_ptr<svl::PlanarConMap> map(svl::computePlanarConMap(built.graph.get()));
+    ASSERT_NE(map, nullptr);
+    std::vector<node> order;
+    svl::canonicalOrdering(map.get(), order, svl::edge());
+    svl::LayoutProperty layout(built.graph.get());
+    svl::AlgorithmContext context;
+    context.graph = built.graph.get();
+    context.result = &layout;
+    Kessan kessan(&context);
+    EXPECT_FALSE(kessan.drawFPP(built.graph.get(), order));
+    EXPECT_TRUE(kessan.drawFPP(map.get(), order));
+}
+
 TEST(AccumulateOffset, AddsEveryParentsAbsoluteXDownATree) {
     // 0 -> right 1, 0 -> left 2, 2 -> right 3, 3 -> left 4.
     svl::MutableContainer<int> deltaX;
