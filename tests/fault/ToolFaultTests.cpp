@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int CANNOT_DROP_PRIVILEGES = 125;
+// The shell's code for a program that could not be started, also what the dynamic loader
+// returns when it cannot read a library.
+constexpr int CANNOT_START = 127;
 
 struct ToolRun {
     int exitCode = -1;
@@ -64,7 +67,7 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& folder,
         }
         argv.push_back(nullptr);
         ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
+        ::_exit(CANNOT_START);
     }
     ::close(pipeFds[1]);
     ToolRun run;
@@ -128,6 +131,11 @@ protected:
         const ToolRun run = runTool({m_input.string(), "-o", output.string()}, m_root / "cwd", uid);
         if (run.exitCode == CANNOT_DROP_PRIVILEGES) {
             GTEST_SKIP() << "cannot switch to an unprivileged user here";
+        }
+        // A checkout inside a folder only its owner may enter (mktemp -d makes those) keeps
+        // the tool out of an unprivileged user's reach.
+        if (uid && run.exitCode == CANNOT_START) {
+            GTEST_SKIP() << "the tool cannot be started as an unprivileged user from here";
         }
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         EXPECT_NE(run.errors.find(output.parent_path().filename().string()), std::string::npos)
