@@ -123,7 +123,7 @@ void triangulate2(Graph* graph, std::vector<node>& addedNodes, std::vector<edge>
     if (graph == nullptr) {
         return;
     }
-    if (!PlanarityTest::isPlanar(graph)) {
+    if (!PlanarityTest::isPlanarCached(graph)) {
         warnNotPlanar("void svl::triangulate2(svl::Graph*, std::vector<svl::node>&, "
                       "std::vector<svl::edge>&)");
     }
@@ -149,7 +149,7 @@ void triangulate(Graph* graph, std::vector<edge>& addedEdges) {
     if (graph == nullptr) {
         return;
     }
-    if (!PlanarityTest::isPlanar(graph)) {
+    if (!PlanarityTest::isPlanarCached(graph)) {
         warnNotPlanar("void svl::triangulate(svl::Graph*, std::vector<svl::edge>&)");
     }
     BiconnectedTest::makeBiconnected(graph, addedEdges);

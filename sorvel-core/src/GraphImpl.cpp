@@ -31,7 +31,8 @@ GraphCore::GraphCore(GraphHolder* holder, GraphCore* parent, const GraphCore& co
       m_nodes(contents.m_nodes), m_edges(contents.m_edges), m_ends(contents.m_ends),
       m_firstNode(contents.m_firstNode), m_lastNode(contents.m_lastNode),
       m_firstEdge(contents.m_firstEdge), m_lastEdge(contents.m_lastEdge),
-      m_nodeCount(contents.m_nodeCount), m_edgeCount(contents.m_edgeCount) {}
+      m_nodeCount(contents.m_nodeCount), m_edgeCount(contents.m_edgeCount),
+      m_incidenceInEdgeOrder(contents.m_incidenceInEdgeOrder) {}
 
 GraphCore::~GraphCore() {
     for (Child& c : m_children) {
@@ -52,7 +53,21 @@ GraphCore* GraphCore::root() {
 }
 
 void GraphCore::notify() {
+    ++m_version;
     m_holder->structureChanged();
+}
+
+bool GraphCore::knownPlanarity(bool& isPlanar) const {
+    const std::uint64_t memo = m_planarity.load(std::memory_order_relaxed);
+    if (memo == 0 || memo / 2 != m_version + 1) {
+        return false;
+    }
+    isPlanar = (memo & 1u) != 0;
+    return true;
+}
+
+void GraphCore::recordPlanarity(bool isPlanar) const {
+    m_planarity.store(2 * (m_version + 1) + (isPlanar ? 1u : 0u), std::memory_order_relaxed);
 }
 
 bool GraphCore::isEndLinked(std::uint32_t end) const {
@@ -333,6 +348,7 @@ void GraphCore::setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, st
         m_ends[ends[i]].next = i + 1 == count ? INVALID_ID : ends[i + 1];
     }
     SVL_EXPENSIVE_ASSERT(isIncidenceConsistent(n));
+    m_incidenceInEdgeOrder = false;
     notify();
 }
 
@@ -356,6 +372,7 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     linkEndAfter(2 * e, s, sAfter);
     linkEndAfter(2 * e + 1, t, tAfter);
     SVL_EXPENSIVE_ASSERT(isEndLinked(2 * e) && isEndLinked(2 * e + 1));
+    m_incidenceInEdgeOrder = false;
     notify();
     return e;
 }
@@ -421,8 +438,10 @@ void GraphCore::copyFrom(const Graph& source) {
         m_lastEdge = other->m_lastEdge;
         m_nodeCount = other->m_nodeCount;
         m_edgeCount = other->m_edgeCount;
+        m_incidenceInEdgeOrder = other->m_incidenceInEdgeOrder;
         return;
     }
+    m_incidenceInEdgeOrder = false;
     const std::uint32_t nodeBound = source.nodeIdBound();
     const std::uint32_t edgeBound = source.edgeIdBound();
     m_hierarchy->nodeBound = nodeBound;

@@ -3,6 +3,7 @@
 #include <sorvel/Graph.h>
 #include <sorvel/PlanarConMap.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -136,6 +137,18 @@ public:
     /// addEdgeAt changed it. On large graphs much faster than walking the incidence lists,
     /// whose links jump across memory. O(id bound + m); replaces both vectors' contents.
     void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends) const;
+    /// True while every node's incidence order is the one endsByNode lists: nothing but
+    /// addEdge and removals shaped this graph or the graph it was cloned or copied from. False
+    /// for good after setIncidenceOrder, addEdgeAt or a copy of a graph that is not ours.
+    bool isIncidenceInEdgeOrder() const { return m_incidenceInEdgeOrder; }
+
+    /// Grows on every change of this graph's own structure, exactly when structureChanged is
+    /// called; a value once left never comes back for this graph. Sub-graphs count their own.
+    std::uint64_t version() const { return m_version; }
+    /// Whether g is planar, as recorded by recordPlanarity for the current version; false when
+    /// nothing was recorded since the last change. Safe beside concurrent readers.
+    bool knownPlanarity(bool& isPlanar) const;
+    void recordPlanarity(bool isPlanar) const;
 
     /// One past the largest node / edge id ever handed out in the hierarchy.
     std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
@@ -246,6 +259,11 @@ private:
     std::uint32_t m_edgeCount = 0;
     std::vector<Child> m_children;
     bool m_beingRemoved = false;
+    bool m_incidenceInEdgeOrder = true;
+    std::uint64_t m_version = 0;
+    // 0, or 2 * (version + 1) + answer: one word, so that readers on other threads see a
+    // version with its own answer.
+    mutable std::atomic<std::uint64_t> m_planarity{0};
 };
 
 /// Our implementation of Graph (Base = Graph) and the graph part of a planar map

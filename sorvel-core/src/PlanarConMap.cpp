@@ -192,7 +192,11 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     detail::planarity::GraphAdjacency ga;
     detail::planarity::buildAdjacency(*g, ga);
     std::vector<std::uint32_t> rotation;
-    if (!detail::planarity::embed(ga.adjacency, rotation)) {
+    const bool planar = detail::planarity::embed(ga.adjacency, rotation);
+    if (const detail::GraphCore* core = detail::coreOf(g)) {
+        core->recordPlanarity(planar);
+    }
+    if (!planar) {
         return nullptr;
     }
     return new detail::PlanarConMapImpl(*g, ga.nodes, ga.adjacency.first, rotation);

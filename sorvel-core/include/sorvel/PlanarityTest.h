@@ -8,7 +8,13 @@ class SVL_EXPORT PlanarityTest {
 public:
     /// True when g has a planar embedding. Loops and repeated edges do not change the answer;
     /// disconnected graphs are fine. Linear time (left-right test), no recursion.
+    /// Always runs the test, and remembers its answer for isPlanarCached.
     static bool isPlanar(const Graph* g);
+    /// isPlanar(g), without running the test again when isPlanar or computePlanarConMap
+    /// already answered for g as it is now: no node, edge or incidence order of g itself
+    /// changed since (sub-graphs and other graphs of its hierarchy do not count). O(1) then.
+    /// Graphs that are not ours are always tested.
+    static bool isPlanarCached(const Graph* g);
 };
 
 } // namespace svl

@@ -1,5 +1,7 @@
 #include "planarity/GraphAdjacency.h"
 
+#include <sorvel/Assert.h>
+
 #include <numeric>
 
 #include "GraphImpl.h"
@@ -14,7 +16,32 @@ void buildAdjacency(const Graph& g, GraphAdjacency& out) {
     a.endNode.assign(2 * std::size_t{g.edgeIdBound()}, NONE);
     out.nodes.clear();
 
-    if (const GraphCore* c = coreOf(&g)) {
+    const GraphCore* c = coreOf(&g);
+    if (c != nullptr && c->isIncidenceInEdgeOrder()) {
+        // Grouping the ends in edge order reads the edge list in sequence; walking the
+        // incidence lists would jump across memory at every end.
+        c->endsByNode(a.first, a.ends);
+        out.nodes.reserve(c->nodeCount());
+        for (std::uint32_t v = c->firstNode(); v != INVALID_ID; v = c->nextNode(v)) {
+            out.nodes.push_back(v);
+        }
+        SVL_EXPENSIVE_ASSERT([&] {
+            for (std::uint32_t v : out.nodes) {
+                std::uint32_t i = a.first[v];
+                for (std::uint32_t x = c->firstEnd(v); x != INVALID_ID; x = c->nextEnd(x)) {
+                    if (i >= a.first[v + 1] || a.ends[i++] != x) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }());
+        for (std::size_t x = 0; x < a.endNode.size(); ++x) {
+            a.endNode[x] = c->endNode(static_cast<std::uint32_t>(x));
+        }
+        return;
+    }
+    if (c != nullptr) {
         out.nodes.reserve(c->nodeCount());
         for (std::uint32_t v = c->firstNode(); v != INVALID_ID; v = c->nextNode(v)) {
             out.nodes.push_back(v);
