@@ -2,7 +2,7 @@
 // (a new centre node per face) that the layout draws on, and the chord-avoiding one that cuts
 // corners off each face with edges between nodes of that face only.
 //
-// Both copy the faces into node lists first, so that the map is gone before the graph grows:
+// Both copy the faces out of the map first, so that the map is gone before the graph grows:
 // a map describes the graph it was built from, and a changed graph would leave it stale.
 
 #include <kessan/PlanarGraph.h>
@@ -13,6 +13,7 @@
 #include <sorvel/PlanarityTest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <iterator>
 #include <list>
@@ -28,12 +29,11 @@ void saveNodesOfFaces(svl::PlanarConMap* map, std::vector<std::list<node>>& face
     if (map == nullptr) {
         return;
     }
-    for (svl::Face f : svl::iterate(map->getFaces())) {
-        std::list<node> boundary;
-        for (node n : svl::iterate(map->getFaceNodes(f))) {
-            boundary.push_back(n);
-        }
-        faces.push_back(std::move(boundary));
+    std::vector<unsigned> begin;
+    std::vector<node> nodes;
+    map->getAllFaceNodes(begin, nodes);
+    for (std::size_t f = 0; f + 1 < begin.size(); ++f) {
+        faces.emplace_back(nodes.begin() + begin[f], nodes.begin() + begin[f + 1]);
     }
 }
 
@@ -128,18 +128,25 @@ void triangulate2(Graph* graph, std::vector<node>& addedNodes, std::vector<edge>
                       "std::vector<svl::edge>&)");
     }
     BiconnectedTest::makeBiconnected(graph, addedEdges);
-    std::vector<std::list<node>> faces;
-    if (!copyFaces(graph, faces)) {
-        return;
+    // Flat arrays rather than a list per face: one allocation for all faces, not one per node.
+    std::vector<unsigned> faceBegin;
+    std::vector<node> faceNodes;
+    {
+        // Gone before the graph grows, like the map of copyFaces.
+        std::unique_ptr<PlanarConMap> map(computePlanarConMap(graph));
+        if (!map) {
+            return;
+        }
+        map->getAllFaceNodes(faceBegin, faceNodes);
     }
-    for (const std::list<node>& face : faces) {
-        if (face.size() <= 3) {
+    for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
+        if (faceBegin[f + 1] - faceBegin[f] <= 3) {
             continue;
         }
         const node centerFace = graph->newNode();
         addedNodes.push_back(centerFace);
-        for (node v : face) {
-            addedEdges.push_back(graph->newEdge(centerFace, v));
+        for (unsigned i = faceBegin[f]; i < faceBegin[f + 1]; ++i) {
+            addedEdges.push_back(graph->newEdge(centerFace, faceNodes[i]));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include <sorvel/Assert.h>
+#include <sorvel/Iterator.h>
 #include <sorvel/PlanarConMap.h>
 
 #include <memory>
@@ -12,6 +13,18 @@
 namespace svl {
 
 PlanarConMap::~PlanarConMap() = default;
+
+void PlanarConMap::getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes) {
+    begin.clear();
+    nodes.clear();
+    for (Face f : iterate(getFaces())) {
+        begin.push_back(static_cast<unsigned>(nodes.size()));
+        for (node n : iterate(getFaceNodes(f))) {
+            nodes.push_back(n);
+        }
+    }
+    begin.push_back(static_cast<unsigned>(nodes.size()));
+}
 
 namespace detail {
 
@@ -152,6 +165,15 @@ Iterator<edge>* PlanarConMapImpl::getFaceEdges(Face f) {
         return new FaceWalkIterator<edge>(*this, m_faceDarts, 0, 0);
     }
     return new FaceWalkIterator<edge>(*this, m_faceDarts, m_faceBegin[f.id], m_faceBegin[f.id + 1]);
+}
+
+void PlanarConMapImpl::getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes) {
+    ensureFaces();
+    begin.assign(m_faceBegin.begin(), m_faceBegin.end());
+    nodes.resize(m_faceDarts.size());
+    for (std::size_t i = 0; i < m_faceDarts.size(); ++i) {
+        nodes[i] = node(m_core.endNode(m_faceDarts[i]));
+    }
 }
 
 unsigned PlanarConMapImpl::faceCount() {

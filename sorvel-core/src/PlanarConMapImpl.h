@@ -25,6 +25,7 @@ public:
     Iterator<node>* getFaceNodes(Face f) override;
     Iterator<edge>* getFaceEdges(Face f) override;
     unsigned faceCount() override;
+    void getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes) override;
     edge succCycleEdge(edge e, node n) const override;
     edge predCycleEdge(edge e, node n) const override;
 

@@ -2,6 +2,8 @@
 
 #include <sorvel/Graph.h>
 
+#include <vector>
+
 namespace svl {
 
 /// A graph with a fixed planar embedding: the incidence order of every node is its cyclic
@@ -27,6 +29,11 @@ public:
     /// The edges of f in the same walk; a new iterator.
     virtual Iterator<edge>* getFaceEdges(Face f) = 0;
     virtual unsigned faceCount() = 0;
+    /// Every face's nodes at once, as getFaceNodes yields them, face after face in getFaces
+    /// order: face f is nodes[begin[f]] .. nodes[begin[f + 1] - 1], and begin has
+    /// faceCount() + 1 entries. Replaces both vectors' contents. One call instead of an
+    /// iterator and a virtual call per node; O(n + m).
+    virtual void getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes);
 
     /// The edge after e around n (the next one in the rotation), e itself when it is n's only
     /// edge; invalid when e is not incident to n. O(1).
