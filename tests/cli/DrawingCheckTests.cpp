@@ -20,6 +20,10 @@ struct DrawingCase {
     Kind expected;
 };
 
+void PrintTo(const DrawingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const DrawingCase CASES[] = {
     {"Empty", {}, {}, Kind::NONE},
     {"PlaneTriangleWithPendant",

@@ -48,6 +48,10 @@ struct GoodCase {
     std::string expected;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const GoodCase GOOD[] = {
     {"EdgeListCommentsCrlfWeightsAndIsolatedNodes", InputFormat::EDGELIST,
      "# header\r\n% also a comment\r\na b 0.5 extra\r\n\r\n  b\tc\r\nlonely\r\nc a",
@@ -107,6 +111,10 @@ struct BadCase {
     std::string text;
     std::string expectedStart; // position and the start of the explanation
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string nested(const std::string& open, std::size_t depth, const std::string& close = "") {
     std::string s;

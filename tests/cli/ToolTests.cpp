@@ -220,6 +220,10 @@ struct FailureCase {
     std::vector<std::string> messages; // each must appear on standard error
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FailureCase FAILURES[] = {
     {"MissingFile", {"%nope.edges"}, 2, {"nope.edges: cannot open: No such file"}},
     {"Folder", {"@"}, 2, {"is a folder"}},

@@ -49,6 +49,10 @@ struct KuratowskiCase {
     const char* kind;
 };
 
+void PrintTo(const KuratowskiCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Kuratowski : public ::testing::TestWithParam<KuratowskiCase> {};
 
 TEST_P(Kuratowski, FrameworkSearchFindsAMinimalSubdivision) {

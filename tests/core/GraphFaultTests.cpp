@@ -37,6 +37,11 @@ struct FaultCase {
     const char* name;
     std::function<void(Graph& root, Graph& sub)> run;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FaultCase CASES[] = {
     {"NewNodeOnASubGraph", [](Graph&, Graph& sub) { sub.newNode(); }},
     {"NewEdgeOnASubGraph", [](Graph&, Graph& sub) { sub.newEdge(node(3), node(5)); }},

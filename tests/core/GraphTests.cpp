@@ -88,6 +88,11 @@ struct RemovalCase {
     bool inAllGraphs;
     bool inRoot, inSub, inLeaf, inOther;
 };
+
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const RemovalCase REMOVALS[] = {
     {"EdgeFromLeaf", 2, false, false, true, true, false, true},
     {"EdgeFromSub", 1, false, false, true, false, false, true},

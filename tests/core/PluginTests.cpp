@@ -76,6 +76,11 @@ struct ReleaseCase {
     const char* major;
     const char* minor;
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << '"' << c.release << '"';
+}
+
 const ReleaseCase RELEASES[] = {
     {"1.1", "1", "1"}, {"4.8", "4", "8"}, {"2.10.3", "2", "10"},
     {"12", "12", "0"}, {"", "0", "0"},    {"3.x", "3", "0"},
@@ -192,6 +197,11 @@ struct LoadFailure {
     const char* path;
     const char* reason;
 };
+
+void PrintTo(const LoadFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const LoadFailure LOAD_FAILURES[] = {
     {"MissingFile", SVL_TEST_PLUGIN_DIR "/no-such-library.so", "no such file"},
     {"Folder", SVL_TEST_PLUGIN_DIR, "not a shared library"},
@@ -239,6 +249,11 @@ struct ApplyFailure {
     EdgeList graph;
     const char* message;
 };
+
+void PrintTo(const ApplyFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ApplyFailure APPLY_FAILURES[] = {
     {"UnknownName", "NoSuchLayout", {1, {}}, "NoSuchLayout: no such plugin"},
     {"NotALayout", "TestCounter", {1, {}}, "TestCounter: not a layout algorithm"},

@@ -14,6 +14,11 @@ struct SimpleCase {
     EdgeList graph;
     bool simple;
 };
+
+void PrintTo(const SimpleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const SimpleCase CASES[] = {
     {"Empty", {0, {}}, true},
     {"IsolatedNodes", {3, {}}, true},

@@ -275,6 +275,10 @@ struct WorkedCase {
     unsigned chordEdges;
 };
 
+void PrintTo(const WorkedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const WorkedCase WORKED[] = {
     {"Triangle", svl::test::cycle(3), 0, 0, 0},
     {"K4", svl::test::complete(4), 0, 0, 0},

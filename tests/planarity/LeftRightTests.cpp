@@ -156,6 +156,10 @@ struct SmallCase {
     bool planar;
 };
 
+void PrintTo(const SmallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LeftRightSmall : public ::testing::TestWithParam<SmallCase> {};
 
 TEST_P(LeftRightSmall, AnswerAndEmbedding) {

@@ -168,6 +168,10 @@ struct SmallCase {
     std::size_t added;
 };
 
+void PrintTo(const SmallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const SmallCase SMALL_CASES[] = {
     {"Empty", {0, {}}, 0},
     {"OneNode", {1, {}}, 0},

@@ -137,6 +137,10 @@ struct FaceCase {
     std::vector<unsigned> faceSizes; // sorted
 };
 
+void PrintTo(const FaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FaceCase FACE_CASES[] = {
     {"Empty", {0, {}}, {}},
     {"OneNode", {1, {}}, {}},

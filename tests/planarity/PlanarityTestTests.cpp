@@ -119,6 +119,10 @@ struct BlockCase {
     bool biconnected;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const BlockCase BLOCK_CASES[] = {
     {"Empty", {0, {}}, true, true},
     {"OneNode", {1, {}}, true, true},
