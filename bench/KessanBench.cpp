@@ -10,7 +10,6 @@
 
 #include <Generators.h>
 #include <benchmark/benchmark.h>
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boyer_myrvold_planar_test.hpp>
 #include <boost/graph/chrobak_payne_drawing.hpp>
 #include <boost/graph/make_biconnected_planar.hpp>
@@ -21,45 +20,26 @@
 
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "BenchGraphs.h"
 #include "Kessan/Kessan.h"
 
 namespace {
 
-using svl::test::EdgeList;
-using svl::test::Family;
+using svl::bench::BoostEdge;
+using svl::bench::BoostGraph;
+using svl::bench::EdgeList;
+using svl::bench::Family;
+using svl::bench::familyOf;
+using svl::bench::toGraph;
 
 const EdgeList& generated(Family family, unsigned n) {
-    static std::map<std::pair<Family, unsigned>, EdgeList> cache;
-    auto [it, isNew] = cache.try_emplace({family, n});
-    if (isNew) {
-        const std::uint64_t seed = 20260 + n;
-        it->second = svl::test::relabel(svl::test::planarFamily(family, n, seed), seed);
-    }
-    return it->second;
+    return svl::bench::generated(family, n, 20260);
 }
 
-std::unique_ptr<svl::Graph> toGraph(const EdgeList& list) {
-    std::unique_ptr<svl::Graph> graph(svl::newGraph());
-    std::vector<svl::node> nodes;
-    nodes.reserve(list.nodes);
-    for (unsigned i = 0; i < list.nodes; ++i) {
-        nodes.push_back(graph->newNode());
-    }
-    for (const auto& [s, t] : list.edges) {
-        graph->newEdge(nodes[s], nodes[t]);
-    }
-    return graph;
-}
-
-Family familyOf(const benchmark::State& state) {
-    return static_cast<Family>(state.range(0));
-}
 unsigned sizeOf(const benchmark::State& state) {
     return static_cast<unsigned>(state.range(1));
 }
@@ -155,10 +135,6 @@ void BM_KessanDrawFPP(benchmark::State& state) {
     perNode(state);
 }
 
-using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::property<boost::vertex_index_t, int>,
-                                         boost::property<boost::edge_index_t, int>>;
-using BoostEdge = boost::graph_traits<BoostGraph>::edge_descriptor;
 using BoostEmbedding = std::vector<std::vector<BoostEdge>>;
 
 struct BoostPoint {
@@ -168,10 +144,7 @@ struct BoostPoint {
 
 // Every step that adds edges leaves the new ones unnumbered and the embedding stale.
 bool reembed(BoostGraph& g, BoostEmbedding& embedding) {
-    int next = 0;
-    for (auto [e, end] = boost::edges(g); e != end; ++e) {
-        boost::put(boost::edge_index, g, *e, next++);
-    }
+    svl::bench::numberEdges(g);
     embedding.assign(boost::num_vertices(g), {});
     return boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = g,
                                                boost::boyer_myrvold_params::embedding =
@@ -204,10 +177,7 @@ void BM_BoostLayout(benchmark::State& state) {
     for (auto _ : state) {
         // Boost adds its edges to the graph it is given, so each round starts from a new one.
         state.PauseTiming();
-        auto g = std::make_unique<BoostGraph>(list.nodes);
-        for (const auto& [s, t] : list.edges) {
-            boost::add_edge(s, t, *g);
-        }
+        auto g = svl::bench::toBoost(list);
         state.ResumeTiming();
         if (!boostLayout(*g, drawing)) {
             state.SkipWithError("Boost refused the graph");

@@ -10,48 +10,28 @@
 
 #include <Generators.h>
 #include <benchmark/benchmark.h>
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boyer_myrvold_planar_test.hpp>
 #include <boost/graph/make_biconnected_planar.hpp>
-#include <boost/property_map/property_map.hpp>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
+
+#include "BenchGraphs.h"
 
 namespace {
 
-using svl::test::EdgeList;
-using svl::test::Family;
+using svl::bench::BoostEdge;
+using svl::bench::EdgeList;
+using svl::bench::Family;
+using svl::bench::familyOf;
+using svl::bench::toBoost;
+using svl::bench::toGraph;
 
 const EdgeList& generated(Family family, unsigned n) {
-    static std::map<std::pair<Family, unsigned>, EdgeList> cache;
-    auto [it, isNew] = cache.try_emplace({family, n});
-    if (isNew) {
-        const std::uint64_t seed = 7100 + n;
-        it->second = svl::test::relabel(svl::test::planarFamily(family, n, seed), seed);
-    }
-    return it->second;
+    return svl::bench::generated(family, n, 7100);
 }
 
-std::unique_ptr<svl::Graph> toGraph(const EdgeList& list) {
-    std::unique_ptr<svl::Graph> graph(svl::newGraph());
-    std::vector<svl::node> nodes;
-    nodes.reserve(list.nodes);
-    for (unsigned i = 0; i < list.nodes; ++i) {
-        nodes.push_back(graph->newNode());
-    }
-    for (const auto& [s, t] : list.edges) {
-        graph->newEdge(nodes[s], nodes[t]);
-    }
-    return graph;
-}
-
-Family familyOf(const benchmark::State& state) {
-    return static_cast<Family>(state.range(0));
-}
 const EdgeList& inputOf(const benchmark::State& state) {
     return generated(familyOf(state), static_cast<unsigned>(state.range(1)));
 }
@@ -101,20 +81,6 @@ void BM_PlanarityMakeBiconnected(benchmark::State& state) {
         state.ResumeTiming();
     }
     perEdge(state);
-}
-
-using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::property<boost::vertex_index_t, int>,
-                                         boost::property<boost::edge_index_t, int>>;
-using BoostEdge = boost::graph_traits<BoostGraph>::edge_descriptor;
-
-std::unique_ptr<BoostGraph> toBoost(const EdgeList& list) {
-    auto g = std::make_unique<BoostGraph>(list.nodes);
-    int index = 0;
-    for (const auto& [s, t] : list.edges) {
-        boost::add_edge(s, t, index++, *g);
-    }
-    return g;
 }
 
 void BM_BoostIsPlanar(benchmark::State& state) {

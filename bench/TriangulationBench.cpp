@@ -11,55 +11,37 @@
 
 #include <Generators.h>
 #include <benchmark/benchmark.h>
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boyer_myrvold_planar_test.hpp>
 #include <boost/graph/make_biconnected_planar.hpp>
 #include <boost/graph/make_connected.hpp>
 #include <boost/graph/make_maximal_planar.hpp>
-#include <boost/property_map/property_map.hpp>
 
-#include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
+
+#include "BenchGraphs.h"
 
 namespace {
 
-using svl::test::EdgeList;
-using svl::test::Family;
+using svl::bench::BoostEdge;
+using svl::bench::EdgeList;
+using svl::bench::Family;
+using svl::bench::familyOf;
+using svl::bench::toBoost;
+using svl::bench::toGraph;
 
 const EdgeList& generated(Family family, unsigned n) {
-    static std::map<std::pair<Family, unsigned>, EdgeList> cache;
-    auto [it, isNew] = cache.try_emplace({family, n});
-    if (isNew) {
-        const std::uint64_t seed = 4040 + n;
-        it->second = svl::test::relabel(svl::test::planarFamily(family, n, seed), seed);
-    }
-    return it->second;
-}
-
-std::unique_ptr<svl::Graph> buildGraph(const EdgeList& list) {
-    std::unique_ptr<svl::Graph> graph(svl::newGraph());
-    std::vector<svl::node> nodes;
-    nodes.reserve(list.nodes);
-    for (unsigned i = 0; i < list.nodes; ++i) {
-        nodes.push_back(graph->newNode());
-    }
-    for (const auto& [s, t] : list.edges) {
-        graph->newEdge(nodes[s], nodes[t]);
-    }
-    return graph;
+    return svl::bench::generated(family, n, 4040);
 }
 
 const EdgeList& graphOf(const benchmark::State& state) {
-    return generated(static_cast<Family>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    return generated(familyOf(state), static_cast<unsigned>(state.range(1)));
 }
 
 void perNode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(1));
-    state.SetLabel(svl::test::familyName(static_cast<Family>(state.range(0))));
+    state.SetLabel(svl::test::familyName(familyOf(state)));
 }
 
 /// Runs `work` on a fresh graph per iteration; building and destroying it is not timed.
@@ -68,7 +50,7 @@ void onFreshGraphs(benchmark::State& state, Work work) {
     const EdgeList& list = graphOf(state);
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<svl::Graph> graph = buildGraph(list);
+        std::unique_ptr<svl::Graph> graph = toGraph(list);
         state.ResumeTiming();
         work(graph.get());
         state.PauseTiming();
@@ -108,38 +90,24 @@ void BM_TriangulationFloor(benchmark::State& state) {
     });
 }
 
-using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                         boost::property<boost::vertex_index_t, int>,
-                                         boost::property<boost::edge_index_t, int>>;
-
-void indexEdges(BoostGraph& g) {
-    int k = 0;
-    for (auto [it, end] = boost::edges(g); it != end; ++it) {
-        boost::put(boost::edge_index, g, *it, k++);
-    }
-}
-
 void BM_BoostMakeMaximalPlanar(benchmark::State& state) {
     const EdgeList& list = graphOf(state);
-    using Embedding = std::vector<std::vector<boost::graph_traits<BoostGraph>::edge_descriptor>>;
+    using Embedding = std::vector<std::vector<BoostEdge>>;
     for (auto _ : state) {
         state.PauseTiming();
-        BoostGraph g(list.nodes);
-        for (const auto& [s, t] : list.edges) {
-            boost::add_edge(s, t, g);
-        }
+        auto g = toBoost(list);
         state.ResumeTiming();
-        boost::make_connected(g);
-        indexEdges(g);
-        Embedding embedding(boost::num_vertices(g));
-        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = g,
+        boost::make_connected(*g);
+        svl::bench::numberEdges(*g);
+        Embedding embedding(boost::num_vertices(*g));
+        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = *g,
                                             boost::boyer_myrvold_params::embedding = &embedding[0]);
-        boost::make_biconnected_planar(g, &embedding[0]);
-        indexEdges(g);
-        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = g,
+        boost::make_biconnected_planar(*g, &embedding[0]);
+        svl::bench::numberEdges(*g);
+        boost::boyer_myrvold_planarity_test(boost::boyer_myrvold_params::graph = *g,
                                             boost::boyer_myrvold_params::embedding = &embedding[0]);
-        boost::make_maximal_planar(g, &embedding[0]);
-        benchmark::DoNotOptimize(boost::num_edges(g));
+        boost::make_maximal_planar(*g, &embedding[0]);
+        benchmark::DoNotOptimize(boost::num_edges(*g));
     }
     perNode(state);
 }
