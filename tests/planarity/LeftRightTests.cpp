@@ -63,8 +63,7 @@ TEST(LeftRight, EmbedsEveryPlanarFamily) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : SIZES) {
             for (std::uint64_t seed = 0; seed < 8; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 const EdgeList g = relabel(planarFamily(f, n, seed), seed);
                 ASSERT_TRUE(boostIsPlanar(g));
                 expectAgreement(g);
@@ -78,8 +77,7 @@ TEST(LeftRight, RejectsPlanarGraphsPlusAKuratowskiSubdivision) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : SIZES) {
             for (std::uint64_t seed = 0; seed < 4; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 const EdgeList g = planarFamily(f, n, seed);
                 for (bool k5 : {false, true}) {
                     const EdgeList bad = relabel(plusKuratowski(g, seed, k5), seed);

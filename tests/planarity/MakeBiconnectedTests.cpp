@@ -58,8 +58,7 @@ TEST(MakeBiconnected, EveryPlanarFamilyBecomesBiconnectedPlanarAndSimple) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : {1u, 2u, 3u, 4u, 9u, 40u, 300u}) {
             for (std::uint64_t seed = 0; seed < 6; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 auto graph = toGraph(relabel(planarFamily(f, n, seed), seed));
                 expectBiconnectedAfterwards(*graph);
             }
@@ -74,8 +73,7 @@ TEST(Biconnect, KeepsItsEmbeddingPlanar) {
     for (std::uint64_t seed = 0; seed < 400; ++seed) {
         const unsigned n = 3 + static_cast<unsigned>(seed % 60);
         const Family f = allPlanarFamilies()[seed % allPlanarFamilies().size()];
-        SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                     " seed=" + std::to_string(seed));
+        SCOPED_TRACE(caseLabel(f, n, seed));
         EdgeList g = seed % 2 == 0
                          ? planarFamily(f, n, seed)
                          : triangulationMinusEdges(n, 0.3 + 0.05 * double(seed % 8), seed);

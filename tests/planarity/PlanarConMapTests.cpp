@@ -58,8 +58,8 @@ TEST(PlanarConMap, EveryMapIsAPlanarEmbeddingOfItsGraph) {
             for (std::uint64_t seed = 0; seed < 4; ++seed) {
                 const EdgeList plain = relabel(planarFamily(f, n, seed), seed);
                 for (const EdgeList& g : {plain, relabel(withLoopsAndParallels(plain), seed)}) {
-                    SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) + " seed=" +
-                                 std::to_string(seed) + " edges=" + std::to_string(g.edges.size()));
+                    SCOPED_TRACE(caseLabel(f, n, seed) +
+                                 " edges=" + std::to_string(g.edges.size()));
                     auto graph = toGraph(g);
                     // A sub-graph with holes in its ids, and a foreign implementation.
                     Graph* sub = graph->cloneSubGraph("part");

@@ -45,8 +45,7 @@ TEST(PlanarityTest, AgreesWithBoostOnEveryView) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : {1u, 5u, 40u, 300u}) {
             for (std::uint64_t seed = 0; seed < 4; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 const EdgeList planar = relabel(planarFamily(f, n, seed), seed);
                 const EdgeList bad = relabel(plusKuratowski(planar, seed, seed % 2 == 0), seed);
                 for (const EdgeList& g : {planar, bad}) {
@@ -79,8 +78,7 @@ TEST(ConnectedTest, CountsComponentsOnEveryView) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : {0u, 1u, 2u, 9u, 120u}) {
             for (std::uint64_t seed = 0; seed < 3; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 const EdgeList g = relabel(planarFamily(f, n, seed), seed);
                 Views v = views(g, seed);
                 const unsigned expected = componentCount(g);
@@ -99,8 +97,7 @@ TEST(BiconnectedTest, AgreesWithBoostOnEveryView) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : {0u, 1u, 2u, 3u, 8u, 60u, 250u}) {
             for (std::uint64_t seed = 0; seed < 4; ++seed) {
-                SCOPED_TRACE(std::string(familyName(f)) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
+                SCOPED_TRACE(caseLabel(f, n, seed));
                 const EdgeList g = relabel(planarFamily(f, n, seed), seed);
                 Views v = views(g, seed);
                 const bool expected = boostIsBiconnected(g);

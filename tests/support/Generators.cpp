@@ -610,6 +610,10 @@ const char* familyName(Family f) {
     return "Unknown";
 }
 
+std::string caseLabel(Family f, unsigned n, std::uint64_t seed) {
+    return std::string(familyName(f)) + " n=" + std::to_string(n) + " seed=" + std::to_string(seed);
+}
+
 std::vector<Family> allPlanarFamilies() {
     return {Family::Triangulation, Family::TriangulationMinusEdges,
             Family::Grid,          Family::Tree,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,8 @@ enum class Family {
 EdgeList planarFamily(Family f, unsigned n, std::uint64_t seed);
 /// The enumerator's name in UpperCamelCase, e.g. "TriangulationMinusEdges", usable in test names.
 const char* familyName(Family f);
+/// "Grid n=40 seed=3": which generated graph a property test was looking at when it failed.
+std::string caseLabel(Family f, unsigned n, std::uint64_t seed);
 std::vector<Family> allPlanarFamilies();
 
 } // namespace svl::test

@@ -88,8 +88,7 @@ TEST_P(EveryFamily, IsSimplePlanarAndOfTheAnnouncedSize) {
     const FamilyExpectation& e = GetParam();
     for (unsigned n : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 12u, 40u, 333u, 2000u}) {
         for (std::uint64_t seed = 0; seed < 6; ++seed) {
-            SCOPED_TRACE(std::string(familyName(e.family)) + " n=" + std::to_string(n) +
-                         " seed=" + std::to_string(seed));
+            SCOPED_TRACE(caseLabel(e.family, n, seed));
             const EdgeList g = planarFamily(e.family, n, seed);
             ASSERT_EQ(g.nodes, n);
             EXPECT_TRUE(isSimple(g));
