@@ -3,8 +3,6 @@
 // make_connected, make_biconnected_planar, make_maximal_planar, canonical ordering and the
 // Chrobak-Payne drawing, re-indexing edges and re-embedding after every step that adds edges.
 
-#include "Driver.h"
-
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/boyer_myrvold_planar_test.hpp>
 #include <boost/graph/chrobak_payne_drawing.hpp>
@@ -17,12 +15,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "Driver.h"
+
 namespace {
 
-using BoostGraph =
-    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                          boost::property<boost::vertex_index_t, int>,
-                          boost::property<boost::edge_index_t, int>>;
+using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
+                                         boost::property<boost::vertex_index_t, int>,
+                                         boost::property<boost::edge_index_t, int>>;
 using BoostVertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
 using BoostEdge = boost::graph_traits<BoostGraph>::edge_descriptor;
 using Embedding = std::vector<std::vector<BoostEdge>>;

@@ -3,7 +3,7 @@
 // What the comparison drivers share: one measurement per process, so that each process's peak
 // resident size belongs to one side alone, and one `key=value` line on stdout for bench/compare.
 
-#include "Generators.h"
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
+#include "Generators.h"
 
 namespace svl::bench {
 

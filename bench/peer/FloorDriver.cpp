@@ -2,10 +2,10 @@
 // sort of the edge ends) and runs one breadth-first search over every component; the layout's
 // time divided by this one says how far it is from touching each edge a constant few times.
 
-#include "Driver.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "Driver.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <sorvel/PluginLister.h>
 #include <sorvel/PluginLoader.h>
 
-#include "Driver.h"
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Driver.h"
 
 int main(int argc, char** argv) {
     using namespace svl::bench;
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
         bool integral = true;
         for (svl::node n : svl::iterate(g->allNodes())) {
             const svl::Coord c = layout.getNodeValue(n);
-            integral = integral && std::floor(c.getX()) == c.getX() &&
-                       std::floor(c.getY()) == c.getY();
+            integral =
+                integral && std::floor(c.getX()) == c.getX() && std::floor(c.getY()) == c.getY();
             points.emplace_back(std::lround(c.getX()), std::lround(c.getY()));
         }
         const GridExtent extent = extentOf(std::move(points));
