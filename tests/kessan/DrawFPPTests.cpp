@@ -69,10 +69,7 @@ TEST_P(DrawFPP, PlacesTheWorkedCases) {
         }
     }
     svl::LayoutProperty layout(built.graph.get());
-    svl::AlgorithmContext context;
-    context.graph = built.graph.get();
-    context.result = &layout;
-    Kessan kessan(&context);
+    Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
     ASSERT_TRUE(kessan.drawFPP(map.get(), order));
     const std::int64_t width = 2 * static_cast<std::int64_t>(n) - 4;
     for (std::size_t i = 0; i < n; ++i) {
@@ -118,10 +115,7 @@ TEST(DrawFPPRefuses, OrdersThatAreNotCanonicalForTheMap) {
         svl::LayoutProperty layout(built.graph.get());
         const Coord unset(-1, -1, -1);
         layout.setAllNodeValue(unset);
-        svl::AlgorithmContext context;
-        context.graph = built.graph.get();
-        context.result = &layout;
-        Kessan kessan(&context);
+        Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
         EXPECT_FALSE(kessan.drawFPP(map.get(), b.order));
         for (node n : built.nodes) {
             EXPECT_EQ(layout.getNodeValue(n), unset);
@@ -137,10 +131,7 @@ TEST(DrawFPPRefuses, AGraphThatIsNotAPlanarMap) {
     std::vector<node> order;
     svl::canonicalOrdering(map.get(), order, svl::edge());
     svl::LayoutProperty layout(built.graph.get());
-    svl::AlgorithmContext context;
-    context.graph = built.graph.get();
-    context.result = &layout;
-    Kessan kessan(&context);
+    Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
     EXPECT_FALSE(kessan.drawFPP(built.graph.get(), order));
     EXPECT_TRUE(kessan.drawFPP(map.get(), order));
 }

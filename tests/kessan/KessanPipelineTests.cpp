@@ -36,10 +36,7 @@ struct Layout {
 Layout layOut(svl::test::BuiltGraph& built) {
     svl::LayoutProperty layout(built.graph.get());
     layout.setAllNodeValue(UNSET);
-    svl::AlgorithmContext context;
-    context.graph = built.graph.get();
-    context.result = &layout;
-    Kessan kessan(&context);
+    Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
     std::string message;
     EXPECT_TRUE(kessan.check(message)) << message;
     Layout result;
@@ -72,8 +69,7 @@ std::vector<FamilyCase> familyCases() {
 }
 
 std::string describe(const FamilyCase& c) {
-    return std::string(svl::test::familyName(c.family)) + " n=" + std::to_string(c.nodes) +
-           " seed=" + std::to_string(c.seed);
+    return svl::test::caseLabel(c.family, c.nodes, c.seed);
 }
 
 // After run the caller's graph is exactly as it was, every node sits on the grid, and the
@@ -117,10 +113,7 @@ TEST(KessanPipeline, DrawsTheTriangulatedMapWithinTheGridOfItsSize) {
         ASSERT_TRUE(svl::test::isCanonicalOrdering(map.get(), order, why)) << why;
 
         svl::LayoutProperty layout(built.graph.get());
-        svl::AlgorithmContext context;
-        context.graph = built.graph.get();
-        context.result = &layout;
-        Kessan kessan(&context);
+        Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
         ASSERT_TRUE(kessan.drawFPP(map.get(), order));
 
         // Every node of the map by index, and its edges between those indices.
@@ -211,10 +204,7 @@ TEST(KessanPipeline, LaysOutASubGraphAndLeavesTheWholeHierarchyAsItWas) {
     const auto rootBefore = svl::test::snapshot(*built.graph);
     const auto subBefore = svl::test::snapshot(*sub);
     svl::LayoutProperty layout(sub);
-    svl::AlgorithmContext context;
-    context.graph = sub;
-    context.result = &layout;
-    Kessan kessan(&context);
+    Kessan kessan = svl::test::kessanFor(sub, &layout);
     ASSERT_TRUE(kessan.run());
     EXPECT_EQ(rootBefore.diff(svl::test::snapshot(*built.graph)), "");
     EXPECT_EQ(subBefore.diff(svl::test::snapshot(*sub)), "");

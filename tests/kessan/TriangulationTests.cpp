@@ -247,8 +247,7 @@ EdgeList graphOf(const FamilyRun& run) {
 
 TEST(StarTriangulation, TriangulatesRandomPlanarGraphsAddingExactlyWhatItReports) {
     for (const FamilyRun& run : familyRuns()) {
-        SCOPED_TRACE(testing::Message() << svl::test::familyName(run.family) << " n=" << run.nodes
-                                        << " seed=" << run.seed);
+        SCOPED_TRACE(svl::test::caseLabel(run.family, run.nodes, run.seed));
         checkStarTriangulation(graphOf(run));
         if (HasFatalFailure()) {
             return;
@@ -258,8 +257,7 @@ TEST(StarTriangulation, TriangulatesRandomPlanarGraphsAddingExactlyWhatItReports
 
 TEST(ChordAvoidingTriangulation, TriangulatesRandomPlanarGraphsWithoutNewNodesOrRepeatedEdges) {
     for (const FamilyRun& run : familyRuns()) {
-        SCOPED_TRACE(testing::Message() << svl::test::familyName(run.family) << " n=" << run.nodes
-                                        << " seed=" << run.seed);
+        SCOPED_TRACE(svl::test::caseLabel(run.family, run.nodes, run.seed));
         checkChordTriangulation(graphOf(run));
         if (HasFatalFailure()) {
             return;

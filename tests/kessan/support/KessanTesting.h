@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sorvel/Algorithm.h>
 #include <sorvel/Graph.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/LayoutProperty.h>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Kessan.h"
 
 namespace svl::test {
 
@@ -35,6 +38,15 @@ inline bool gridPoints(const Graph& graph, const LayoutProperty& layout,
     }
     points = positions(graph, layout, nodes);
     return true;
+}
+
+/// The plugin as the framework makes it for `graph`, writing its drawing to `layout`; it keeps
+/// what it needs, so the context may end here.
+inline Kessan kessanFor(Graph* graph, LayoutProperty* layout) {
+    AlgorithmContext context;
+    context.graph = graph;
+    context.result = layout;
+    return Kessan(&context);
 }
 
 } // namespace svl::test
