@@ -70,10 +70,14 @@ Indices indicesFor(Pattern pattern, unsigned n) {
     return result;
 }
 
+/// The indices of a benchmark registered with the arguments {pattern, count}.
+Indices indicesOf(const benchmark::State& state) {
+    return indicesFor(static_cast<Pattern>(state.range(0)), static_cast<unsigned>(state.range(1)));
+}
+
 template <typename Store>
 void BM_Set(benchmark::State& state) {
-    const Indices indices =
-        indicesFor(static_cast<Pattern>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    const Indices indices = indicesOf(state);
     for (auto _ : state) {
         Store store(indices.bound);
         int v = 0;
@@ -89,8 +93,7 @@ void BM_Set(benchmark::State& state) {
 // cost of one lookup.
 template <typename Store>
 void BM_Get(benchmark::State& state) {
-    const Indices indices =
-        indicesFor(static_cast<Pattern>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    const Indices indices = indicesOf(state);
     Store store(indices.bound);
     int v = 0;
     for (unsigned i : indices.order) {
@@ -112,8 +115,7 @@ void BM_Get(benchmark::State& state) {
 // representation, so this measures the steady state of a working container.
 template <typename Store>
 void BM_Churn(benchmark::State& state) {
-    const Indices indices =
-        indicesFor(static_cast<Pattern>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    const Indices indices = indicesOf(state);
     Store store(indices.bound);
     for (unsigned i : indices.order) {
         store.set(i, 1);
