@@ -12,6 +12,7 @@
 #include <kessan/PlanarGraph.h>
 #include <sorvel/Assert.h>
 #include <sorvel/Iterator.h>
+#include <sorvel/PlanarConMap.h>
 
 #include <algorithm>
 #include <bit>
@@ -117,18 +118,31 @@ enum class Peel : std::uint8_t { OUTSIDE, CANDIDATE, REMOVED };
 /// nodes, which is what a sub-graph losing one node per pass would hold.
 class Peeling {
 public:
-    Peeling(const Graph* graph, node v0, node v1)
+    Peeling(Graph* graph, node v0, node v1)
         : m_index(graph), m_begin(m_index.bound(), 0), m_end(m_index.bound(), 0),
           m_state(m_index.bound(), Peel::OUTSIDE), m_count(m_index.bound(), 0),
           m_chordFree(m_index.bound()), m_i0(m_index(v0)), m_i1(m_index(v1)) {
         // Every node's neighbours are read twice, when it joins the boundary and when it is
         // peeled off; copied once into one array, each list is one stretch of memory.
         m_neighbours.reserve(2 * std::size_t{graph->edgeCount()});
+        // A map hands out all its neighbour lists in one call, read in sequence.
+        auto* map = dynamic_cast<PlanarConMap*>(graph);
+        std::vector<unsigned> begin;
+        std::vector<node> around;
+        if (map != nullptr) {
+            map->getAllNeighbours(begin, around);
+        }
         for (node n : iterate(graph->allNodes())) {
             const std::size_t i = m_index(n);
             m_begin[i] = m_neighbours.size();
-            for (node x : iterate(graph->neighbourNodes(n))) {
-                m_neighbours.push_back(static_cast<std::uint32_t>(m_index(x)));
+            if (map != nullptr) {
+                for (unsigned k = begin[n.id]; k < begin[n.id + 1]; ++k) {
+                    m_neighbours.push_back(static_cast<std::uint32_t>(m_index(around[k])));
+                }
+            } else {
+                for (node x : iterate(graph->neighbourNodes(n))) {
+                    m_neighbours.push_back(static_cast<std::uint32_t>(m_index(x)));
+                }
             }
             m_end[i] = m_neighbours.size();
         }

@@ -246,6 +246,10 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
     std::vector<Neighbour> around;
     std::vector<node> w;
+    // Every rotation in one call, read in sequence, instead of an iterator per node.
+    std::vector<unsigned> neighbourBegin;
+    std::vector<node> neighbours;
+    static_cast<svl::PlanarConMap*>(map)->getAllNeighbours(neighbourBegin, neighbours);
     for (std::size_t k = 3; k < size; ++k) {
         const node vK = order[k];
 
@@ -254,7 +258,8 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         // NodeMapIterator would make, without going around vK a second time.
         around.clear();
         std::size_t start = NONE;
-        for (node u : svl::iterate(map->neighbourNodes(vK))) {
+        for (unsigned i = neighbourBegin[vK.id]; i < neighbourBegin[vK.id + 1]; ++i) {
+            const node u = neighbours[i];
             const unsigned position = canOrder.get(u.id);
             if (start == NONE && position > k) {
                 start = around.size();

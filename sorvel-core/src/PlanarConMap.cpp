@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "PlanarConMapImpl.h"
 #include "planarity/GraphAdjacency.h"
@@ -24,6 +25,32 @@ void PlanarConMap::getAllFaceNodes(std::vector<unsigned>& begin, std::vector<nod
         }
     }
     begin.push_back(static_cast<unsigned>(nodes.size()));
+}
+
+void PlanarConMap::getAllNeighbours(std::vector<unsigned>& begin, std::vector<node>& neighbours) {
+    const unsigned bound = nodeIdBound();
+    begin.assign(std::size_t{bound} + 1, 0);
+    neighbours.clear();
+    for (node n : iterate(allNodes())) {
+        if (n.id < bound) {
+            begin[n.id + 1] = degreeOf(n);
+        }
+    }
+    for (unsigned v = 0; v < bound; ++v) {
+        begin[v + 1] += begin[v];
+    }
+    neighbours.resize(begin[bound]);
+    for (node n : iterate(allNodes())) {
+        if (n.id >= bound) {
+            continue;
+        }
+        unsigned i = begin[n.id];
+        for (node x : iterate(neighbourNodes(n))) {
+            if (i < begin[n.id + 1]) {
+                neighbours[i++] = x;
+            }
+        }
+    }
 }
 
 namespace detail {
@@ -69,13 +96,16 @@ private:
 } // namespace
 
 PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
-                                   const std::vector<std::uint32_t>& first,
-                                   const std::vector<std::uint32_t>& rotation)
+                                   std::vector<std::uint32_t> first,
+                                   std::vector<std::uint32_t> rotation)
     : GraphImpl<PlanarConMap>(source) {
     for (std::uint32_t v : nodes) {
         m_core.setIncidenceOrder(v, rotation.data() + first[v], first[v + 1] - first[v]);
     }
     setName(source.getName());
+    m_rotationFirst = std::move(first);
+    m_rotation = std::move(rotation);
+    m_rotationVersion = m_core.version();
 }
 
 void PlanarConMapImpl::ensureFaces() {
@@ -86,6 +116,41 @@ void PlanarConMapImpl::ensureFaces() {
     m_faceDarts.clear();
     std::vector<char> walked(2 * std::size_t{m_core.edgeIdBound()}, 0);
     m_faceDarts.reserve(2 * std::size_t{m_core.edgeCount()});
+    if (m_core.version() == m_rotationVersion &&
+        m_rotationFirst.size() == std::size_t{m_core.nodeIdBound()} + 1) {
+        // The successor of every end from the rotation array in one sequential pass; a step of
+        // the walk is then one read instead of two or three along the incidence lists.
+        std::vector<std::uint32_t> succ(walked.size(), INVALID_ID);
+        for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+            const std::uint32_t begin = m_rotationFirst[v];
+            const std::uint32_t end = m_rotationFirst[v + 1];
+            for (std::uint32_t i = begin; i < end; ++i) {
+                succ[m_rotation[i]] = m_rotation[i + 1 == end ? begin : i + 1];
+            }
+        }
+        for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+            for (std::uint32_t i = m_rotationFirst[v]; i < m_rotationFirst[v + 1]; ++i) {
+                const std::uint32_t start = m_rotation[i];
+                if (walked[start]) {
+                    continue;
+                }
+                m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+                std::uint32_t x = start;
+                do {
+                    walked[x] = 1;
+                    m_faceDarts.push_back(x);
+                    x = succ[x ^ 1u];
+                } while (x != start);
+            }
+        }
+        m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+        m_facesValid = true;
+        SVL_EXPENSIVE_ASSERT([this] {
+            std::string why;
+            return checkInvariants(why);
+        }());
+        return;
+    }
     for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
         for (std::uint32_t start = m_core.firstEnd(v); start != INVALID_ID;
              start = m_core.nextEnd(start)) {
@@ -176,6 +241,33 @@ void PlanarConMapImpl::getAllFaceNodes(std::vector<unsigned>& begin, std::vector
     }
 }
 
+void PlanarConMapImpl::getAllNeighbours(std::vector<unsigned>& begin,
+                                        std::vector<node>& neighbours) {
+    const std::uint32_t bound = m_core.nodeIdBound();
+    if (m_core.version() == m_rotationVersion && m_rotationFirst.size() == std::size_t{bound} + 1) {
+        begin.assign(m_rotationFirst.begin(), m_rotationFirst.end());
+        neighbours.resize(m_rotation.size());
+        for (std::size_t i = 0; i < m_rotation.size(); ++i) {
+            neighbours[i] = node(m_core.endNode(m_rotation[i] ^ 1u));
+        }
+        return;
+    }
+    begin.assign(std::size_t{bound} + 1, 0);
+    for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+        begin[v + 1] = m_core.degree(v);
+    }
+    for (std::uint32_t v = 0; v < bound; ++v) {
+        begin[v + 1] += begin[v];
+    }
+    neighbours.resize(begin[bound]);
+    for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+        unsigned i = begin[v];
+        for (std::uint32_t x = m_core.firstEnd(v); x != INVALID_ID; x = m_core.nextEnd(x)) {
+            neighbours[i++] = node(m_core.endNode(x ^ 1u));
+        }
+    }
+}
+
 unsigned PlanarConMapImpl::faceCount() {
     ensureFaces();
     return static_cast<unsigned>(m_faceBegin.size() - 1);
@@ -221,7 +313,8 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     if (!planar) {
         return nullptr;
     }
-    return new detail::PlanarConMapImpl(*g, ga.nodes, ga.adjacency.first, rotation);
+    return new detail::PlanarConMapImpl(*g, ga.nodes, std::move(ga.adjacency.first),
+                                        std::move(rotation));
 }
 
 edge nextFaceEdge(Graph* map, edge e, node n) {

@@ -17,15 +17,16 @@ class SVL_EXPORT PlanarConMapImpl final : public GraphImpl<PlanarConMap> {
 public:
     /// A copy of `source` with node v's incidence order replaced by
     /// rotation[first[v]] .. rotation[first[v + 1] - 1] (edge ends of source).
+    /// Keeps `first` and `rotation`.
     PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
-                     const std::vector<std::uint32_t>& first,
-                     const std::vector<std::uint32_t>& rotation);
+                     std::vector<std::uint32_t> first, std::vector<std::uint32_t> rotation);
 
     Iterator<Face>* getFaces() override;
     Iterator<node>* getFaceNodes(Face f) override;
     Iterator<edge>* getFaceEdges(Face f) override;
     unsigned faceCount() override;
     void getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes) override;
+    void getAllNeighbours(std::vector<unsigned>& begin, std::vector<node>& neighbours) override;
     edge succCycleEdge(edge e, node n) const override;
     edge predCycleEdge(edge e, node n) const override;
 
@@ -61,6 +62,13 @@ private:
     void ensureFaces();
     /// The end of e at n (the source end of a loop); INVALID_ID when e is not incident to n.
     std::uint32_t endAt(edge e, node n) const;
+
+    // The rotation the map was built from, as one array by node id: while the map is
+    // unchanged (version m_rotationVersion) it is read in sequence instead of along the
+    // incidence lists, whose links jump across memory.
+    std::vector<std::uint32_t> m_rotationFirst;
+    std::vector<std::uint32_t> m_rotation;
+    std::uint64_t m_rotationVersion = 0;
 
     bool m_facesValid = false;
     std::vector<std::uint32_t> m_faceBegin;

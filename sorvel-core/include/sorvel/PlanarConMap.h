@@ -34,6 +34,12 @@ public:
     /// faceCount() + 1 entries. Replaces both vectors' contents. One call instead of an
     /// iterator and a virtual call per node; O(n + m).
     virtual void getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes);
+    /// Every node's neighbours at once, as neighbourNodes yields them (in rotation order, a
+    /// loop's node twice): those of the node with id v are neighbours[begin[v]] ..
+    /// neighbours[begin[v + 1] - 1], and begin has nodeIdBound() + 1 entries (ids that are not
+    /// nodes of the map get empty ranges). Replaces both vectors' contents. One call instead of
+    /// an iterator and a virtual call per neighbour; O(node id bound + m).
+    virtual void getAllNeighbours(std::vector<unsigned>& begin, std::vector<node>& neighbours);
 
     /// The edge after e around n (the next one in the rotation), e itself when it is n's only
     /// edge; invalid when e is not incident to n. O(1).
