@@ -128,6 +128,12 @@ void LeftRight::simplify() {
     std::vector<u32> slot(m_n, NONE);
     std::vector<u32> degree(m_n, 0);
     m_loopFirst.assign(m_n, NONE);
+    // At most one simple edge per input edge: reserved once, the arrays are never copied while
+    // they grow.
+    const std::size_t edgeBound = g.ends.size() / 2;
+    m_endA.reserve(edgeBound);
+    m_endB.reserve(edgeBound);
+    m_origEnd.reserve(edgeBound);
     for (u32 v = 0; v < m_n; ++v) {
         for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
             const u32 x = g.ends[i];
