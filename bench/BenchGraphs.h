@@ -51,6 +51,11 @@ inline Family familyOf(const benchmark::State& state) {
     return static_cast<Family>(state.range(0));
 }
 
+/// The generated graph of a benchmark registered with the arguments {family, size}.
+inline const EdgeList& inputOf(const benchmark::State& state, std::uint64_t seedBase) {
+    return generated(familyOf(state), static_cast<unsigned>(state.range(1)), seedBase);
+}
+
 using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
                                          boost::property<boost::vertex_index_t, int>,
                                          boost::property<boost::edge_index_t, int>>;

@@ -36,12 +36,8 @@ using svl::bench::Family;
 using svl::bench::familyOf;
 using svl::bench::toGraph;
 
-const EdgeList& generated(Family family, unsigned n) {
-    return svl::bench::generated(family, n, 20260);
-}
-
-unsigned sizeOf(const benchmark::State& state) {
-    return static_cast<unsigned>(state.range(1));
+const EdgeList& inputOf(const benchmark::State& state) {
+    return svl::bench::inputOf(state, 20260);
 }
 void perNode(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
@@ -62,7 +58,7 @@ struct Bound {
 
 // run leaves the graph as it found it, so one graph serves every iteration.
 void BM_KessanCheckAndRun(benchmark::State& state) {
-    auto graph = toGraph(generated(familyOf(state), sizeOf(state)));
+    auto graph = toGraph(inputOf(state));
     Bound bound(graph.get());
     for (auto _ : state) {
         std::string message;
@@ -75,7 +71,7 @@ void BM_KessanCheckAndRun(benchmark::State& state) {
 }
 
 void BM_KessanCheck(benchmark::State& state) {
-    auto graph = toGraph(generated(familyOf(state), sizeOf(state)));
+    auto graph = toGraph(inputOf(state));
     Bound bound(graph.get());
     for (auto _ : state) {
         std::string message;
@@ -112,7 +108,7 @@ struct Triangulated {
 };
 
 void BM_KessanCanonicalOrdering(benchmark::State& state) {
-    Triangulated t(generated(familyOf(state), sizeOf(state)));
+    Triangulated t(inputOf(state));
     std::vector<svl::node> order;
     for (auto _ : state) {
         svl::canonicalOrdering(t.map.get(), order, t.start);
@@ -122,7 +118,7 @@ void BM_KessanCanonicalOrdering(benchmark::State& state) {
 }
 
 void BM_KessanDrawFPP(benchmark::State& state) {
-    Triangulated t(generated(familyOf(state), sizeOf(state)));
+    Triangulated t(inputOf(state));
     std::vector<svl::node> order;
     svl::canonicalOrdering(t.map.get(), order, t.start);
     Bound bound(t.graph.get());
@@ -172,7 +168,7 @@ bool boostLayout(BoostGraph& g, std::vector<BoostPoint>& drawing) {
 }
 
 void BM_BoostLayout(benchmark::State& state) {
-    const EdgeList& list = generated(familyOf(state), sizeOf(state));
+    const EdgeList& list = inputOf(state);
     std::vector<BoostPoint> drawing;
     for (auto _ : state) {
         // Boost adds its edges to the graph it is given, so each round starts from a new one.

@@ -28,12 +28,8 @@ using svl::bench::familyOf;
 using svl::bench::toBoost;
 using svl::bench::toGraph;
 
-const EdgeList& generated(Family family, unsigned n) {
-    return svl::bench::generated(family, n, 7100);
-}
-
 const EdgeList& inputOf(const benchmark::State& state) {
-    return generated(familyOf(state), static_cast<unsigned>(state.range(1)));
+    return svl::bench::inputOf(state, 7100);
 }
 void perEdge(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -31,12 +31,8 @@ using svl::bench::familyOf;
 using svl::bench::toBoost;
 using svl::bench::toGraph;
 
-const EdgeList& generated(Family family, unsigned n) {
-    return svl::bench::generated(family, n, 4040);
-}
-
 const EdgeList& graphOf(const benchmark::State& state) {
-    return generated(familyOf(state), static_cast<unsigned>(state.range(1)));
+    return svl::bench::inputOf(state, 4040);
 }
 
 void perNode(benchmark::State& state) {
