@@ -379,6 +379,17 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
 
 void GraphCore::endsByNode(std::vector<std::uint32_t>& first,
                            std::vector<std::uint32_t>& ends) const {
+    std::vector<std::uint32_t>* noOpposite = nullptr;
+    groupEnds(first, ends, noOpposite);
+}
+
+void GraphCore::endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
+                           std::vector<std::uint32_t>& opposite) const {
+    groupEnds(first, ends, &opposite);
+}
+
+void GraphCore::groupEnds(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
+                          std::vector<std::uint32_t>* opposite) const {
     const std::uint32_t bound = nodeIdBound();
     first.assign(std::size_t{bound} + 1, 0);
     std::uint32_t total = 0;
@@ -390,9 +401,23 @@ void GraphCore::endsByNode(std::vector<std::uint32_t>& first,
     ends.resize(total);
     // first[v] runs ahead as v's ends are placed, ending where v + 1's begin; shifting it back
     // by one slot afterwards restores the starts.
-    for (std::uint32_t e = m_firstEdge; e != INVALID_ID; e = m_edges[e].next) {
-        ends[first[source(e)]++] = 2 * e;
-        ends[first[target(e)]++] = 2 * e + 1;
+    if (opposite == nullptr) {
+        for (std::uint32_t e = m_firstEdge; e != INVALID_ID; e = m_edges[e].next) {
+            ends[first[source(e)]++] = 2 * e;
+            ends[first[target(e)]++] = 2 * e + 1;
+        }
+    } else {
+        opposite->resize(total);
+        for (std::uint32_t e = m_firstEdge; e != INVALID_ID; e = m_edges[e].next) {
+            const std::uint32_t s = source(e);
+            const std::uint32_t t = target(e);
+            const std::uint32_t atS = first[s]++;
+            ends[atS] = 2 * e;
+            (*opposite)[atS] = t;
+            const std::uint32_t atT = first[t]++;
+            ends[atT] = 2 * e + 1;
+            (*opposite)[atT] = s;
+        }
     }
     for (std::uint32_t v = bound; v > 0; --v) {
         first[v] = first[v - 1];

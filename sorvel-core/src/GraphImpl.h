@@ -137,6 +137,9 @@ public:
     /// addEdgeAt changed it. On large graphs much faster than walking the incidence lists,
     /// whose links jump across memory. O(id bound + m); replaces both vectors' contents.
     void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends) const;
+    /// The same, and opposite[i] is the node across ends[i], filled in the same pass.
+    void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
+                    std::vector<std::uint32_t>& opposite) const;
     /// True while every node's incidence order is the one endsByNode lists: nothing but
     /// addEdge and removals shaped this graph or the graph it was cloned or copied from. False
     /// for good after setIncidenceOrder, addEdgeAt or a copy of a graph that is not ours.
@@ -239,6 +242,9 @@ private:
     void dropEdge(std::uint32_t e);
     void dropNode(std::uint32_t n);
     void notify();
+    /// endsByNode, with the opposite nodes when `opposite` is given.
+    void groupEnds(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
+                   std::vector<std::uint32_t>* opposite) const;
     /// The graphs of the subtree at this graph that hold element `has`, parents first.
     template <class Has>
     void collectHolding(std::vector<GraphCore*>& out, Has has);

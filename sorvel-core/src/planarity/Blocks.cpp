@@ -27,9 +27,10 @@ Blocks findBlocks(const Adjacency& g, const std::vector<std::uint32_t>& nodes) {
         while (!stack.empty()) {
             const std::uint32_t v = stack.back();
             if (pos[v] < g.first[v + 1]) {
-                const std::uint32_t x = g.ends[pos[v]++];
+                const std::uint32_t i = pos[v]++;
+                const std::uint32_t x = g.ends[i];
                 const std::uint32_t e = x >> 1;
-                const std::uint32_t u = g.endNode[x ^ 1u];
+                const std::uint32_t u = g.oppositeAt(i);
                 if (e == parentEdge[v] || u == v) {
                     continue;
                 }

@@ -14,13 +14,14 @@ void buildAdjacency(const Graph& g, GraphAdjacency& out) {
     a.nodeCount = nodeBound;
     a.first.assign(std::size_t{nodeBound} + 1, 0);
     a.endNode.assign(2 * std::size_t{g.edgeIdBound()}, NONE);
+    a.opposite.clear();
     out.nodes.clear();
 
     const GraphCore* c = coreOf(&g);
     if (c != nullptr && c->isIncidenceInEdgeOrder()) {
         // Grouping the ends in edge order reads the edge list in sequence; walking the
         // incidence lists would jump across memory at every end.
-        c->endsByNode(a.first, a.ends);
+        c->endsByNode(a.first, a.ends, a.opposite);
         out.nodes.reserve(c->nodeCount());
         for (std::uint32_t v = c->firstNode(); v != INVALID_ID; v = c->nextNode(v)) {
             out.nodes.push_back(v);
@@ -29,9 +30,11 @@ void buildAdjacency(const Graph& g, GraphAdjacency& out) {
             for (std::uint32_t v : out.nodes) {
                 std::uint32_t i = a.first[v];
                 for (std::uint32_t x = c->firstEnd(v); x != INVALID_ID; x = c->nextEnd(x)) {
-                    if (i >= a.first[v + 1] || a.ends[i++] != x) {
+                    if (i >= a.first[v + 1] || a.ends[i] != x ||
+                        a.opposite[i] != c->endNode(x ^ 1u)) {
                         return false;
                     }
+                    ++i;
                 }
             }
             return true;

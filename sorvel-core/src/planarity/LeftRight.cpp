@@ -137,7 +137,7 @@ void LeftRight::simplify() {
     for (u32 v = 0; v < m_n; ++v) {
         for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
             const u32 x = g.ends[i];
-            const u32 u = g.endNode[x ^ 1u];
+            const u32 u = g.oppositeAt(i);
             if (u == v) {
                 if ((x & 1u) == 0) {
                     m_loopNext.push_back(m_loopFirst[v]);

@@ -17,8 +17,14 @@ struct Adjacency {
     std::vector<std::uint32_t> ends;
     /// The node at each end; indexed by end, so at least 2 * (largest edge id + 1) long.
     std::vector<std::uint32_t> endNode;
+    /// Empty, or the node across each entry of `ends`: opposite[i] == endNode[ends[i] ^ 1],
+    /// read in sequence where endNode would be read at scattered ends.
+    std::vector<std::uint32_t> opposite;
 
     std::uint32_t degree(std::uint32_t v) const { return first[v + 1] - first[v]; }
+    std::uint32_t oppositeAt(std::size_t i) const {
+        return opposite.empty() ? endNode[ends[i] ^ 1u] : opposite[i];
+    }
 };
 
 /// True when g is planar. O(n + m), no recursion.
