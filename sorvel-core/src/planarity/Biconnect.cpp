@@ -141,7 +141,7 @@ std::vector<u32> componentRoots(const Adjacency& g, const std::vector<u32>& node
             const u32 v = stack.back();
             stack.pop_back();
             for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
-                const u32 u = g.endNode[g.ends[i] ^ 1u];
+                const u32 u = g.oppositeAt(i);
                 if (!seen[u]) {
                     seen[u] = 1;
                     stack.push_back(u);
