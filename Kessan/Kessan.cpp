@@ -189,37 +189,35 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     // containers then see dense data and stay vectors, where writes in the order of the drawing
     // (ids scattered) would first make them hash maps. The defaults chosen here are never read.
     constexpr unsigned NOT_IN_ORDER = std::numeric_limits<unsigned>::max();
-    MutableContainer<unsigned> canOrder;
+    // Read at every neighbour of every node: plain arrays by id, a load each.
+    std::vector<unsigned> canOrder(map->nodeIdBound(), NOT_IN_ORDER);
     MutableContainer<int> deltaX;
     MutableContainer<int> y;
     MutableContainer<node> right;
     MutableContainer<node> left;
     // 1 for the nodes of the contour; a covered node never returns to it.
-    MutableContainer<unsigned> onContour;
+    std::vector<unsigned char> onContour(map->nodeIdBound(), 0);
     deltaX.setAll(std::numeric_limits<int>::min());
     y.setAll(std::numeric_limits<int>::min());
     right.setAll(node(0));
     left.setAll(node(0));
-    onContour.setAll(std::numeric_limits<unsigned>::max());
     for (node n : svl::iterate(map->allNodes())) {
-        canOrder.set(n.id, NOT_IN_ORDER);
         deltaX.set(n.id, 0);
         y.set(n.id, 0);
         right.set(n.id, node());
         left.set(n.id, node());
-        onContour.set(n.id, 0);
     }
 
     for (std::size_t i = 0; i < size; ++i) {
         if (!order[i].isValid() || !map->isElement(order[i])) {
             return false;
         }
-        canOrder.set(order[i].id, static_cast<unsigned>(i));
+        canOrder[order[i].id] = static_cast<unsigned>(i);
     }
     // A repeated node keeps only its last position; with the size equal to the node count,
     // no repetition means every node is there.
     for (std::size_t i = 0; i < size; ++i) {
-        if (canOrder.get(order[i].id) != i) {
+        if (canOrder[order[i].id] != i) {
             return false;
         }
     }
@@ -236,7 +234,7 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     right.set(v0.id, v2);
     right.set(v2.id, v1);
     for (node n : {v0, v1, v2}) {
-        onContour.set(n.id, 1);
+        onContour[n.id] = 1;
     }
 
     struct Neighbour {
@@ -260,7 +258,7 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         std::size_t start = NONE;
         for (unsigned i = neighbourBegin[vK.id]; i < neighbourBegin[vK.id + 1]; ++i) {
             const node u = neighbours[i];
-            const unsigned position = canOrder.get(u.id);
+            const unsigned position = canOrder[u.id];
             if (start == NONE && position > k) {
                 start = around.size();
             }
@@ -293,7 +291,7 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
 
         // wp .. wq must be a stretch of the contour read from left to right, or the offset tree
         // would stop being a tree.
-        if (w.size() < 2 || onContour.get(w.front().id) == 0) {
+        if (w.size() < 2 || onContour[w.front().id] == 0) {
             return false;
         }
         for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -326,12 +324,12 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
             left.set(vK.id, w[1]);
             right.set(w[q - 1].id, node());
             for (std::size_t i = 1; i < q; ++i) {
-                onContour.set(w[i].id, 0);
+                onContour[w[i].id] = 0;
             }
         } else {
             left.set(vK.id, node());
         }
-        onContour.set(vK.id, 1);
+        onContour[vK.id] = 1;
     }
 
     accumulateOffset(v0, 0, deltaX, left, right);
