@@ -250,21 +250,36 @@ std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
     return e;
 }
 
-template <class Has>
-void GraphCore::collectHolding(std::vector<GraphCore*>& out, Has has) {
-    // The hierarchy is walked with a stack of its own; a sub-graph only holds what its parent
-    // holds, so a graph without the element prunes its whole subtree.
-    std::vector<GraphCore*> stack{this};
-    while (!stack.empty()) {
-        GraphCore* g = stack.back();
-        stack.pop_back();
-        if (!has(*g)) {
+template <class Enter>
+void GraphCore::walkSubtree(Enter enter) {
+    // The walk climbs back through parent links instead of keeping a stack: removal runs in
+    // clean-up code after an allocation failed, where it must not allocate itself.
+    if (!enter(*this)) {
+        return;
+    }
+    GraphCore* g = this;
+    std::size_t next = 0;
+    while (true) {
+        if (next < g->m_children.size()) {
+            GraphCore* child = g->m_children[next].core;
+            if (enter(*child)) {
+                g = child;
+                next = 0;
+            } else {
+                ++next;
+            }
             continue;
         }
-        out.push_back(g);
-        for (Child& c : g->m_children) {
-            stack.push_back(c.core);
+        if (g == this) {
+            return;
         }
+        GraphCore* parent = g->m_parent;
+        next = 0;
+        while (parent->m_children[next].core != g) {
+            ++next;
+        }
+        ++next;
+        g = parent;
     }
 }
 
@@ -274,19 +289,20 @@ void GraphCore::removeEdge(std::uint32_t e, bool inAllGraphs) {
         return;
     }
     GraphCore* start = inAllGraphs ? root() : this;
-    if (start->m_children.empty()) {
-        start->dropEdge(e);
-        start->notify();
-        return;
-    }
-    std::vector<GraphCore*> graphs;
-    start->collectHolding(graphs, [e](const GraphCore& g) { return g.hasEdge(e); });
-    for (GraphCore* g : graphs) {
-        g->dropEdge(e);
-    }
-    for (GraphCore* g : graphs) {
-        g->notify();
-    }
+    // A sub-graph only holds what its parent holds, so a graph without e prunes its subtree.
+    start->walkSubtree([e](GraphCore& g) {
+        if (!g.hasEdge(e)) {
+            return false;
+        }
+        g.dropEdge(e);
+        return true;
+    });
+    // Every graph is told only once all have dropped e; telling one that never held it is
+    // harmless.
+    start->walkSubtree([](GraphCore& g) {
+        g.notify();
+        return true;
+    });
 }
 
 void GraphCore::removeNode(std::uint32_t n, bool inAllGraphs) {
@@ -295,19 +311,17 @@ void GraphCore::removeNode(std::uint32_t n, bool inAllGraphs) {
         return;
     }
     GraphCore* start = inAllGraphs ? root() : this;
-    if (start->m_children.empty()) {
-        start->dropNode(n);
-        start->notify();
-        return;
-    }
-    std::vector<GraphCore*> graphs;
-    start->collectHolding(graphs, [n](const GraphCore& g) { return g.hasNode(n); });
-    for (GraphCore* g : graphs) {
-        g->dropNode(n);
-    }
-    for (GraphCore* g : graphs) {
-        g->notify();
-    }
+    start->walkSubtree([n](GraphCore& g) {
+        if (!g.hasNode(n)) {
+            return false;
+        }
+        g.dropNode(n);
+        return true;
+    });
+    start->walkSubtree([](GraphCore& g) {
+        g.notify();
+        return true;
+    });
 }
 
 void GraphCore::setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, std::size_t count) {

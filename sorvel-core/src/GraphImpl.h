@@ -245,9 +245,10 @@ private:
     /// endsByNode, with the opposite nodes when `opposite` is given.
     void groupEnds(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
                    std::vector<std::uint32_t>* opposite) const;
-    /// The graphs of the subtree at this graph that hold element `has`, parents first.
-    template <class Has>
-    void collectHolding(std::vector<GraphCore*>& out, Has has);
+    /// Calls enter(g) for this graph and, parents first, for the graphs below it; a graph for
+    /// which enter answers false is not descended into. Allocates nothing.
+    template <class Enter>
+    void walkSubtree(Enter enter);
 
     GraphHolder* m_holder;
     GraphCore* m_parent = nullptr;

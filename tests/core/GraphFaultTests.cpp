@@ -36,6 +36,8 @@ Snapshot snapshot(const Graph* g) {
 struct FaultCase {
     const char* name;
     std::function<void(Graph& root, Graph& sub)> run;
+    // Removal runs in clean-up code after a failure, so it must not allocate at all.
+    bool allocates = true;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -47,8 +49,8 @@ const FaultCase CASES[] = {
     {"NewEdgeOnASubGraph", [](Graph&, Graph& sub) { sub.newEdge(node(3), node(5)); }},
     {"CloneSubGraph", [](Graph&, Graph& sub) { sub.cloneSubGraph("clone"); }},
     {"CloneSibling", [](Graph&, Graph& sub) { sub.cloneSubGraph("sibling", true); }},
-    {"RemoveNodeEverywhere", [](Graph& root, Graph&) { root.removeNode(node(0), true); }},
-    {"RemoveEdgeBelowTheRoot", [](Graph& root, Graph&) { root.removeEdge(edge(7)); }},
+    {"RemoveNodeEverywhere", [](Graph& root, Graph&) { root.removeNode(node(0), true); }, false},
+    {"RemoveEdgeBelowTheRoot", [](Graph& root, Graph&) { root.removeEdge(edge(7)); }, false},
 };
 class AllocationFailure : public ::testing::TestWithParam<FaultCase> {};
 
@@ -75,9 +77,14 @@ TEST_P(AllocationFailure, LeavesTheHierarchyAsItWas) {
         }
         AllocationFaults::disarm();
         if (!threw) {
-            EXPECT_GT(k, 0u) << "the operation allocates nothing, so nothing was tested";
+            if (c.allocates) {
+                EXPECT_GT(k, 0u) << "the operation allocates nothing, so nothing was tested";
+            } else {
+                EXPECT_EQ(k, 0u) << "the operation allocated";
+            }
             break;
         }
+        EXPECT_TRUE(c.allocates) << "the operation allocated";
         EXPECT_EQ(snapshot(root.get()), rootBefore);
         EXPECT_EQ(snapshot(sub), subBefore);
         std::string why;

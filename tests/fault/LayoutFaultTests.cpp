@@ -221,10 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Fault, LayoutUnderFaults, ::testing::ValuesIn(CASES), c
 INSTANTIATE_TEST_SUITE_P(Hierarchy, LayoutUnderFaults, ::testing::ValuesIn(HIERARCHY_CASES),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(Fault, LayoutOutOfMemory, ::testing::ValuesIn(CASES), caseName);
-// Known fault: removing an element from a graph that has sub-graphs allocates (the list of
-// graphs holding it), so when memory stays exhausted the layout's clean-up throws from a
-// destructor and the process ends. Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Hierarchy, LayoutOutOfMemory,
+// Removal from a graph with sub-graphs must not allocate either: it runs in the layout's
+// clean-up, which must still work while memory stays exhausted.
+INSTANTIATE_TEST_SUITE_P(Hierarchy, LayoutOutOfMemory,
                          ::testing::ValuesIn(HIERARCHY_CASES), caseName);
 
 } // namespace
