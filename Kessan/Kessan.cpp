@@ -189,19 +189,20 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     // containers then see dense data and stay vectors, where writes in the order of the drawing
     // (ids scattered) would first make them hash maps. The defaults chosen here are never read.
     constexpr unsigned NOT_IN_ORDER = std::numeric_limits<unsigned>::max();
-    // Read at every neighbour of every node: plain arrays by id, a load each.
-    std::vector<unsigned> canOrder(map->nodeIdBound(), NOT_IN_ORDER);
+    MutableContainer<unsigned> canOrder;
     MutableContainer<int> deltaX;
     MutableContainer<int> y;
     MutableContainer<node> right;
     MutableContainer<node> left;
-    // 1 for the nodes of the contour; a covered node never returns to it.
+    // 1 for the nodes of the contour; a covered node never returns to it. Only the checks of
+    // the order read it, so a plain array by id.
     std::vector<unsigned char> onContour(map->nodeIdBound(), 0);
     deltaX.setAll(std::numeric_limits<int>::min());
     y.setAll(std::numeric_limits<int>::min());
     right.setAll(node(0));
     left.setAll(node(0));
     for (node n : svl::iterate(map->allNodes())) {
+        canOrder.set(n.id, NOT_IN_ORDER);
         deltaX.set(n.id, 0);
         y.set(n.id, 0);
         right.set(n.id, node());
@@ -212,12 +213,12 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         if (!order[i].isValid() || !map->isElement(order[i])) {
             return false;
         }
-        canOrder[order[i].id] = static_cast<unsigned>(i);
+        canOrder.set(order[i].id, static_cast<unsigned>(i));
     }
     // A repeated node keeps only its last position; with the size equal to the node count,
     // no repetition means every node is there.
     for (std::size_t i = 0; i < size; ++i) {
-        if (canOrder[order[i].id] != i) {
+        if (canOrder.get(order[i].id) != i) {
             return false;
         }
     }
@@ -258,7 +259,7 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         std::size_t start = NONE;
         for (unsigned i = neighbourBegin[vK.id]; i < neighbourBegin[vK.id + 1]; ++i) {
             const node u = neighbours[i];
-            const unsigned position = canOrder[u.id];
+            const unsigned position = canOrder.get(u.id);
             if (start == NONE && position > k) {
                 start = around.size();
             }
