@@ -83,6 +83,19 @@ inline test::EdgeList makeFamily(const DriverOptions& options) {
     return test::relabel(g, seed + 1);
 }
 
+/// The driver's options and the graph they name; false (after printing the usage) when either
+/// is missing.
+inline bool setUp(int argc, char** argv, DriverOptions& options, test::EdgeList& list) {
+    if (parseOptions(argc, argv, options)) {
+        list = makeFamily(options);
+        if (list.nodes != 0) {
+            return true;
+        }
+    }
+    usage(argv[0]);
+    return false;
+}
+
 inline bool writeEdgeList(const test::EdgeList& g, const std::string& path) {
     std::ofstream out(path);
     for (const auto& [u, v] : g.edges) {

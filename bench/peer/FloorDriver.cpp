@@ -59,13 +59,8 @@ std::uint64_t touchEveryEdge(const svl::test::EdgeList& g) {
 int main(int argc, char** argv) {
     using namespace svl::bench;
     DriverOptions options;
-    if (!parseOptions(argc, argv, options)) {
-        usage(argv[0]);
-        return 2;
-    }
-    const svl::test::EdgeList list = makeFamily(options);
-    if (list.nodes == 0) {
-        usage(argv[0]);
+    svl::test::EdgeList list;
+    if (!setUp(argc, argv, options, list)) {
         return 2;
     }
     if (!options.writeEdges.empty()) {

@@ -116,6 +116,19 @@ void PlanarConMapImpl::ensureFaces() {
     m_faceDarts.clear();
     std::vector<char> walked(2 * std::size_t{m_core.edgeIdBound()}, 0);
     m_faceDarts.reserve(2 * std::size_t{m_core.edgeCount()});
+    // One face from each end not yet walked; `succ` gives the end after an end around its node.
+    auto traceFrom = [&](std::uint32_t start, auto succ) {
+        if (walked[start]) {
+            return;
+        }
+        m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+        std::uint32_t x = start;
+        do {
+            walked[x] = 1;
+            m_faceDarts.push_back(x);
+            x = succ(x ^ 1u);
+        } while (x != start);
+    };
     if (m_core.version() == m_rotationVersion &&
         m_rotationFirst.size() == std::size_t{m_core.nodeIdBound()} + 1) {
         // The successor of every end from the rotation array in one sequential pass; a step of
@@ -130,17 +143,7 @@ void PlanarConMapImpl::ensureFaces() {
         }
         for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
             for (std::uint32_t i = m_rotationFirst[v]; i < m_rotationFirst[v + 1]; ++i) {
-                const std::uint32_t start = m_rotation[i];
-                if (walked[start]) {
-                    continue;
-                }
-                m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
-                std::uint32_t x = start;
-                do {
-                    walked[x] = 1;
-                    m_faceDarts.push_back(x);
-                    x = succ[x ^ 1u];
-                } while (x != start);
+                traceFrom(m_rotation[i], [&succ](std::uint32_t end) { return succ[end]; });
             }
         }
         m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
@@ -154,16 +157,7 @@ void PlanarConMapImpl::ensureFaces() {
     for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
         for (std::uint32_t start = m_core.firstEnd(v); start != INVALID_ID;
              start = m_core.nextEnd(start)) {
-            if (walked[start]) {
-                continue;
-            }
-            m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
-            std::uint32_t x = start;
-            do {
-                walked[x] = 1;
-                m_faceDarts.push_back(x);
-                x = succEnd(x ^ 1u);
-            } while (x != start);
+            traceFrom(start, [this](std::uint32_t end) { return succEnd(end); });
         }
     }
     m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
