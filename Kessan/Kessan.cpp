@@ -102,7 +102,8 @@ std::string Kessan::sorvelRelease() const {
 
 bool Kessan::check(std::string& errorMessage) {
     // The simplicity test is skipped when the graph is not planar: one message serves both.
-    if (graph != nullptr && svl::PlanarityTest::isPlanar(graph) &&
+    // The rotation the test finds stays with the graph for the embedding that run starts with.
+    if (graph != nullptr && svl::PlanarityTest::isPlanarKeepingEmbedding(graph) &&
         svl::SimpleTest::isSimple(graph)) {
         return true;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GraphImpl.h"
 #include "planarity/Biconnect.h"
 #include "planarity/Blocks.h"
 #include "planarity/GraphAdjacency.h"
@@ -75,8 +76,13 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
     if (blocks.componentCount <= 1 && blocks.cutVertexCount == 0) {
         return;
     }
+    // A rotation kept by the planarity test of this very graph comes in the layout of ga.
+    std::vector<u32> keptNodes;
+    std::vector<u32> keptFirst;
     std::vector<u32> rotation;
-    if (!pl::embed(ga.adjacency, rotation)) {
+    const detail::GraphCore* core = detail::coreOf(g);
+    if ((core == nullptr || !core->takeEmbedding(keptNodes, keptFirst, rotation)) &&
+        !pl::embed(ga.adjacency, rotation)) {
         return;
     }
     AddedEdges guard(*g, added);

@@ -54,6 +54,9 @@ GraphCore* GraphCore::root() {
 
 void GraphCore::notify() {
     ++m_version;
+    // Changes never run beside readers, so no lock; freeing cannot fail, so removals still
+    // allocate nothing and cannot throw here.
+    m_kept.reset();
     m_holder->structureChanged();
 }
 
@@ -68,6 +71,30 @@ bool GraphCore::knownPlanarity(bool& isPlanar) const {
 
 void GraphCore::recordPlanarity(bool isPlanar) const {
     m_planarity.store(2 * (m_version + 1) + (isPlanar ? 1u : 0u), std::memory_order_relaxed);
+}
+
+void GraphCore::keepEmbedding(std::vector<std::uint32_t> nodes, std::vector<std::uint32_t> first,
+                              std::vector<std::uint32_t> rotation) const {
+    auto kept = std::make_unique<KeptEmbedding>(
+        KeptEmbedding{m_version, std::move(nodes), std::move(first), std::move(rotation)});
+    const std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_kept = std::move(kept);
+}
+
+bool GraphCore::takeEmbedding(std::vector<std::uint32_t>& nodes, std::vector<std::uint32_t>& first,
+                              std::vector<std::uint32_t>& rotation) const {
+    std::unique_ptr<KeptEmbedding> kept;
+    {
+        const std::lock_guard<std::mutex> lock(m_keptMutex);
+        kept = std::move(m_kept);
+    }
+    if (kept == nullptr || kept->version != m_version) {
+        return false;
+    }
+    nodes = std::move(kept->nodes);
+    first = std::move(kept->first);
+    rotation = std::move(kept->rotation);
+    return true;
 }
 
 bool GraphCore::isEndLinked(std::uint32_t end) const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -152,6 +153,14 @@ public:
     /// nothing was recorded since the last change. Safe beside concurrent readers.
     bool knownPlanarity(bool& isPlanar) const;
     void recordPlanarity(bool isPlanar) const;
+    /// A planar rotation of this graph as it is now, in the layout that buildAdjacency gives it
+    /// (nodes in allNodes order, each node's ends from first[v]), left by a planarity test for
+    /// the one embedding that follows it: takeEmbedding hands it over once, and only while the
+    /// graph is unchanged; any change drops it. Safe beside concurrent readers.
+    void keepEmbedding(std::vector<std::uint32_t> nodes, std::vector<std::uint32_t> first,
+                       std::vector<std::uint32_t> rotation) const;
+    bool takeEmbedding(std::vector<std::uint32_t>& nodes, std::vector<std::uint32_t>& first,
+                       std::vector<std::uint32_t>& rotation) const;
 
     /// One past the largest node / edge id ever handed out in the hierarchy.
     std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
@@ -271,6 +280,14 @@ private:
     // 0, or 2 * (version + 1) + answer: one word, so that readers on other threads see a
     // version with its own answer.
     mutable std::atomic<std::uint64_t> m_planarity{0};
+    struct KeptEmbedding {
+        std::uint64_t version;
+        std::vector<std::uint32_t> nodes;
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> rotation;
+    };
+    mutable std::mutex m_keptMutex;
+    mutable std::unique_ptr<KeptEmbedding> m_kept;
 };
 
 /// Our implementation of Graph (Base = Graph) and the graph part of a planar map

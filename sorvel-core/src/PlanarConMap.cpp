@@ -297,11 +297,17 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     if (g == nullptr) {
         return nullptr;
     }
+    const detail::GraphCore* core = detail::coreOf(g);
+    std::vector<std::uint32_t> nodes;
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> rotation;
+    if (core != nullptr && core->takeEmbedding(nodes, first, rotation)) {
+        return new detail::PlanarConMapImpl(*g, nodes, std::move(first), std::move(rotation));
+    }
     detail::planarity::GraphAdjacency ga;
     detail::planarity::buildAdjacency(*g, ga);
-    std::vector<std::uint32_t> rotation;
     const bool planar = detail::planarity::embed(ga.adjacency, rotation);
-    if (const detail::GraphCore* core = detail::coreOf(g)) {
+    if (core != nullptr) {
         core->recordPlanarity(planar);
     }
     if (!planar) {

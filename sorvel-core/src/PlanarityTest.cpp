@@ -1,6 +1,10 @@
 #include <sorvel/Assert.h>
 #include <sorvel/PlanarityTest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "GraphImpl.h"
 #include "planarity/GraphAdjacency.h"
 #include "planarity/LeftRight.h"
@@ -32,6 +36,24 @@ bool PlanarityTest::isPlanarCached(const Graph* g) {
         return planar;
     }
     return isPlanar(g);
+}
+
+bool PlanarityTest::isPlanarKeepingEmbedding(const Graph* g) {
+    SVL_ASSERT(g != nullptr);
+    const detail::GraphCore* core = g != nullptr ? detail::coreOf(g) : nullptr;
+    if (core == nullptr) {
+        return isPlanar(g);
+    }
+    detail::planarity::GraphAdjacency ga;
+    detail::planarity::buildAdjacency(*g, ga);
+    std::vector<std::uint32_t> rotation;
+    const bool planar = detail::planarity::embed(ga.adjacency, rotation);
+    core->recordPlanarity(planar);
+    if (planar) {
+        core->keepEmbedding(std::move(ga.nodes), std::move(ga.adjacency.first),
+                            std::move(rotation));
+    }
+    return planar;
 }
 
 } // namespace svl

@@ -1,12 +1,14 @@
 // The bulk readers of a planar map and the remembered planarity answer are shortcuts for the
 // plugin's hot paths: each must say exactly what the one-at-a-time interface says.
 
+#include <sorvel/BiconnectedTest.h>
 #include <sorvel/PlanarConMap.h>
 #include <sorvel/PlanarityTest.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Generators.h"
@@ -127,6 +129,59 @@ TEST(BulkAccess, RememberedPlanarityFollowsEveryChange) {
     g->removeEdge(added.back(), true);
     EXPECT_TRUE(PlanarityTest::isPlanarCached(g.get()));
     EXPECT_TRUE(PlanarityTest::isPlanarCached(sub));
+}
+
+Flat neighboursOfNewMap(Graph& g) {
+    std::unique_ptr<PlanarConMap> map(computePlanarConMap(&g));
+    Flat out;
+    if (map != nullptr) {
+        map->getAllNeighbours(out.begin, out.items);
+    }
+    return out;
+}
+
+std::vector<std::pair<unsigned, unsigned>> endsOf(const Graph& g, const std::vector<edge>& edges) {
+    std::vector<std::pair<unsigned, unsigned>> out;
+    for (edge e : edges) {
+        out.emplace_back(g.sourceOf(e).id, g.targetOf(e).id);
+    }
+    return out;
+}
+
+// The rotation a test keeps stands in for the next embedding of the same graph, so whatever is
+// built from it must be what a fresh embedding builds, and a change in between must void it.
+TEST(BulkAccess, KeptEmbeddingBuildsWhatAFreshEmbeddingBuilds) {
+    for (Family f : allPlanarFamilies()) {
+        for (unsigned n : {5u, 40u, 300u}) {
+            SCOPED_TRACE(caseLabel(f, n, 5));
+            std::unique_ptr<Graph> fresh = testGraph(f, n, 5);
+            std::unique_ptr<Graph> kept = testGraph(f, n, 5);
+            const Flat expected = neighboursOfNewMap(*fresh);
+            ASSERT_TRUE(PlanarityTest::isPlanarKeepingEmbedding(kept.get()));
+            EXPECT_TRUE(PlanarityTest::isPlanarCached(kept.get()));
+            EXPECT_EQ(neighboursOfNewMap(*kept), expected);
+            EXPECT_EQ(neighboursOfNewMap(*kept), expected) << "taken a second time";
+
+            std::vector<edge> addedFresh;
+            std::vector<edge> addedKept;
+            BiconnectedTest::makeBiconnected(fresh.get(), addedFresh);
+            ASSERT_TRUE(PlanarityTest::isPlanarKeepingEmbedding(kept.get()));
+            BiconnectedTest::makeBiconnected(kept.get(), addedKept);
+            EXPECT_EQ(addedKept, addedFresh);
+            EXPECT_EQ(endsOf(*kept, addedKept), endsOf(*fresh, addedFresh));
+
+            // Kept, then changed: the map must show the new edge, not the old rotation.
+            ASSERT_TRUE(PlanarityTest::isPlanarKeepingEmbedding(kept.get()));
+            const node a = kept->anyNode();
+            kept->newEdge(a, a);
+            const Flat afterChange = neighboursOfNewMap(*kept);
+            EXPECT_EQ(afterChange, neighboursOfNewMap(*kept));
+            EXPECT_EQ(afterChange.items.size(), 2 * kept->edgeCount());
+        }
+    }
+    std::unique_ptr<Graph> k5 = toGraph(complete(5));
+    EXPECT_FALSE(PlanarityTest::isPlanarKeepingEmbedding(k5.get()));
+    EXPECT_EQ(std::unique_ptr<PlanarConMap>(computePlanarConMap(k5.get())), nullptr);
 }
 
 } // namespace

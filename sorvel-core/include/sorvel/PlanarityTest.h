@@ -15,6 +15,11 @@ public:
     /// changed since (sub-graphs and other graphs of its hierarchy do not count). O(1) then.
     /// Graphs that are not ours are always tested.
     static bool isPlanarCached(const Graph* g);
+    /// isPlanar(g), and when g is planar and ours, the planar rotation the test finds on the way
+    /// is kept with g: the next computePlanarConMap(g) or BiconnectedTest::makeBiconnected(g)
+    /// uses it instead of embedding g again, as long as g did not change in between. Costs about
+    /// what computing the rotation costs beyond the test; for callers that embed next.
+    static bool isPlanarKeepingEmbedding(const Graph* g);
 };
 
 } // namespace svl
