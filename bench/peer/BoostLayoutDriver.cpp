@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
         add_edge(u, v, g);
     }
     report.add("build_s", secondsSince(start));
+    // As on our side: the generator's lists are gone before the layout starts.
+    list = svl::test::EdgeList{};
 
     std::vector<GridPoint> drawing;
     start = Clock::now();

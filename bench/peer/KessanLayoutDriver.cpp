@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
         g->newEdge(nodes[u], nodes[v]);
     }
     report.add("build_s", secondsSince(start));
+    // The generator's lists are input, not part of the layout's memory: gone before it starts.
+    const std::size_t nodeCount = list.nodes;
+    const std::size_t edgeCount = list.edges.size();
+    list = svl::test::EdgeList{};
+    std::vector<svl::node>().swap(nodes);
 
     svl::LayoutProperty layout(g.get());
     start = Clock::now();
@@ -55,11 +60,11 @@ int main(int argc, char** argv) {
         report.add("error", errorMessage);
     }
     // The plugin must hand the graph back with exactly its own elements.
-    const bool restored = g->nodeCount() == list.nodes && g->edgeCount() == list.edges.size();
+    const bool restored = g->nodeCount() == nodeCount && g->edgeCount() == edgeCount;
     report.add("restored", restored ? 1 : 0);
     if (drawn) {
         std::vector<std::pair<long, long>> points;
-        points.reserve(list.nodes);
+        points.reserve(nodeCount);
         bool integral = true;
         for (svl::node n : svl::iterate(g->allNodes())) {
             const svl::Coord c = layout.getNodeValue(n);
