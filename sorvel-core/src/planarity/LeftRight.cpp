@@ -62,17 +62,18 @@ private:
     u32 m_n = 0;
     u32 m_m = 0;
 
-    // The simple graph, under the input's node ids: edge s joins m_endA[s] < m_endB[s] and
-    // stands for the input end m_origEnd[s] at m_endA[s].
-    std::vector<u32> m_endA, m_endB, m_origEnd;
+    // The simple graph, under the input's node ids: simple edge s joins m_endA[s] < m_endB[s]
+    // (kept only while m_adj is filled). A half is 2s at m_endA[s], 2s + 1 at m_endB[s].
+    std::vector<u32> m_endA, m_endB;
     struct Half {
         u32 to;
-        u32 edge;
+        u32 half;
     };
     std::vector<u32> m_adjStart;
     std::vector<Half> m_adj;
-    // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order.
-    std::vector<u32> m_twinFirst, m_twinLast, m_twinNext, m_twinEnd;
+    // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order;
+    // the heads sit in the edge records.
+    std::vector<u32> m_twinNext, m_twinEnd;
     // Loops, as lists of their source ends per node.
     std::vector<u32> m_loopFirst, m_loopNext, m_loopEnd;
 
@@ -84,18 +85,23 @@ private:
         u32 lowpt;
         u32 lowpt2;
         int nesting;
+        // The input end at m_endA until oriented, then the one at the source.
+        u32 end;
+        // NONE, or 2 * (first twin record) + (1 when the source is m_endA).
+        u32 twins;
     };
+    // 16 bytes, so that the records the walk reads at scattered nodes come four to a line.
+    // Unvisited while height is NONE, finished once pos is NONE.
     struct DfsNode {
         u32 height;
         u32 parentEdge;
-        u32 parent;
         u32 pos;
         u32 pre;
-        bool done;
     };
     std::vector<OrientedEdge> m_oe;
     std::vector<DfsNode> m_on;
-    u32 m_rootCount = 0;
+    // The input node of each preorder number.
+    std::vector<u32> m_origOf;
 
     // Testing and embedding phases: node v is the v-th in preorder, and the edges leaving v are
     // m_outStart[v] .. m_outStart[v + 1] - 1, by increasing nesting depth.
@@ -108,32 +114,76 @@ private:
         u32 stackBottom;
         int nesting;
         int side;
+        // As in OrientedEdge: for the rotation only.
+        u32 end;
+        u32 twins;
     };
     std::vector<Edge> m_e;
-    std::vector<u32> m_simpleOf; // edge -> simple edge
+    // Per edge, its twins field, kept for the rotation past m_e when the input has parallels.
+    std::vector<u32> m_twinsOf;
     std::vector<u32> m_height, m_parentEdge, m_outStart;
     std::vector<ConflictPair> m_s;
 
     // Rotation of the simple graph as circular lists of darts (2e at its source, 2e + 1 at its
-    // target), per node in preorder numbering.
-    std::vector<u32> m_head, m_next, m_prev;
+    // target), per node in preorder numbering. Each dart carries the input end it stands for,
+    // so the rotation is written without going back to the edge records.
+    struct Dart {
+        u32 next;
+        u32 prev;
+        u32 end;
+    };
+    std::vector<u32> m_head;
+    std::vector<Dart> m_dart;
 
     std::vector<u32> m_stack;
 };
 
+template <class T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+// A stable sort for the runs of one node: nearly always a handful of elements, sorted in place
+// by insertion; long runs (hubs) go to the library.
+template <class It, class Less>
+void sortRun(It begin, It end, Less less) {
+    if (end - begin > 32) {
+        std::stable_sort(begin, end, less);
+        return;
+    }
+    for (It i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+        if (!less(*i, *(i - 1))) {
+            continue;
+        }
+        auto x = std::move(*i);
+        It j = i;
+        do {
+            *j = std::move(*(j - 1));
+            --j;
+        } while (j != begin && less(x, *(j - 1)));
+        *j = std::move(x);
+    }
+}
+
 void LeftRight::simplify() {
     const Adjacency& g = m_g;
     m_n = g.nodeCount;
-    std::vector<u32> mark(m_n, NONE);
-    std::vector<u32> slot(m_n, NONE);
-    std::vector<u32> degree(m_n, 0);
+    // What the scan reads at the far node of an end, in one record: the last node that met it
+    // (mark), the simple edge they share (slot) and its degree in the simple graph.
+    struct Scratch {
+        u32 mark;
+        u32 slot;
+        u32 degree;
+    };
+    std::vector<Scratch> scratch(m_n, Scratch{NONE, NONE, 0});
+    std::vector<u32> twinLast;
     m_loopFirst.assign(m_n, NONE);
     // At most one simple edge per input edge: reserved once, the arrays are never copied while
     // they grow.
     const std::size_t edgeBound = g.ends.size() / 2;
     m_endA.reserve(edgeBound);
     m_endB.reserve(edgeBound);
-    m_origEnd.reserve(edgeBound);
+    m_oe.reserve(edgeBound);
     for (u32 v = 0; v < m_n; ++v) {
         for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
             const u32 x = g.ends[i];
@@ -149,47 +199,48 @@ void LeftRight::simplify() {
             if (u < v) {
                 continue;
             }
-            if (mark[u] != v) {
-                mark[u] = v;
-                slot[u] = static_cast<u32>(m_endA.size());
+            Scratch& su = scratch[u];
+            if (su.mark != v) {
+                su.mark = v;
+                su.slot = static_cast<u32>(m_endA.size());
                 m_endA.push_back(v);
                 m_endB.push_back(u);
-                m_origEnd.push_back(x);
-                ++degree[v];
-                ++degree[u];
+                m_oe.push_back(OrientedEdge{NONE, NONE, 0, 0, 0, x, NONE});
+                ++scratch[v].degree;
+                ++su.degree;
                 continue;
             }
-            const u32 s = slot[u];
-            if (m_twinFirst.size() < m_endA.size()) {
-                m_twinFirst.resize(m_endA.size(), NONE);
-                m_twinLast.resize(m_endA.size(), NONE);
+            const u32 s = su.slot;
+            if (twinLast.size() < m_endA.size()) {
+                twinLast.resize(m_endA.size(), NONE);
             }
             const u32 rec = static_cast<u32>(m_twinEnd.size());
             m_twinEnd.push_back(x);
             m_twinNext.push_back(NONE);
-            if (m_twinFirst[s] == NONE) {
-                m_twinFirst[s] = rec;
+            if (m_oe[s].twins == NONE) {
+                m_oe[s].twins = rec;
             } else {
-                m_twinNext[m_twinLast[s]] = rec;
+                m_twinNext[twinLast[s]] = rec;
             }
-            m_twinLast[s] = rec;
+            twinLast[s] = rec;
         }
     }
     m_m = static_cast<u32>(m_endA.size());
-    m_twinFirst.resize(m_m, NONE);
-    m_twinLast.resize(m_m, NONE);
+    release(twinLast);
 
     m_adjStart.assign(m_n + 1, 0);
     for (u32 v = 0; v < m_n; ++v) {
-        m_adjStart[v + 1] = m_adjStart[v] + degree[v];
+        m_adjStart[v + 1] = m_adjStart[v] + scratch[v].degree;
     }
     m_adj.resize(2 * static_cast<std::size_t>(m_m));
-    std::vector<u32>& fill = mark; // reused as insertion cursor
-    std::copy(m_adjStart.begin(), m_adjStart.end() - 1, fill.begin());
+    std::vector<u32> fill(m_adjStart.begin(), m_adjStart.end() - 1);
+    release(scratch);
     for (u32 e = 0; e < m_m; ++e) {
-        m_adj[fill[m_endA[e]]++] = Half{m_endB[e], e};
-        m_adj[fill[m_endB[e]]++] = Half{m_endA[e], e};
+        m_adj[fill[m_endA[e]]++] = Half{m_endB[e], 2 * e};
+        m_adj[fill[m_endB[e]]++] = Half{m_endA[e], 2 * e + 1};
     }
+    release(m_endA);
+    release(m_endB);
 }
 
 void LeftRight::finishEdge(u32 ei, u32 srcHeight, u32 e) {
@@ -213,92 +264,98 @@ void LeftRight::finishEdge(u32 ei, u32 srcHeight, u32 e) {
 }
 
 void LeftRight::orient() {
-    m_oe.resize(m_m);
     m_on.resize(m_n);
     for (u32 v = 0; v < m_n; ++v) {
-        m_on[v] = DfsNode{NONE, NONE, NONE, m_adjStart[v], NONE, false};
+        m_on[v] = DfsNode{NONE, NONE, m_adjStart[v], NONE};
     }
-    // Filled in preorder, so written in sequence: the height and (old) parent edge of each node.
+    // Filled in preorder, so written in sequence: the height and input node of each node.
     m_height.resize(m_n);
-    m_parentEdge.resize(m_n);
+    m_origOf.resize(m_n);
+    // The walk reads the record of every neighbour at a scattered address; asking for them a
+    // few edges ahead lets those misses overlap instead of queueing one behind the other.
+    constexpr u32 AHEAD = 12;
+    auto prefetch = [this](u32 i) {
+        __builtin_prefetch(&m_on[m_adj[i].to]);
+        __builtin_prefetch(&m_oe[m_adj[i].half >> 1], 1);
+    };
     u32 preorder = 0;
     for (u32 r = 0; r < m_n; ++r) {
         if (m_on[r].height != NONE) {
             continue;
         }
-        ++m_rootCount;
         m_on[r].height = 0;
         m_height[preorder] = 0;
-        m_parentEdge[preorder] = NONE;
+        m_origOf[preorder] = r;
         m_on[r].pre = preorder++;
         m_stack.push_back(r);
         while (!m_stack.empty()) {
             const u32 v = m_stack.back();
             DfsNode& nv = m_on[v];
             const u32 end = m_adjStart[v + 1];
+            if (nv.pos == m_adjStart[v]) {
+                for (u32 i = nv.pos; i < end && i < nv.pos + AHEAD; ++i) {
+                    prefetch(i);
+                }
+            }
             bool descended = false;
             while (nv.pos < end) {
+                if (nv.pos + AHEAD < end) {
+                    prefetch(nv.pos + AHEAD);
+                }
                 const Half h = m_adj[nv.pos++];
+                const u32 edge = h.half >> 1;
                 DfsNode& nw = m_on[h.to];
                 // The graph is simple, so the edge to the parent is the tree edge, and an edge
                 // to a finished node was oriented from there: only the node tells, and the
                 // edge record is touched once, when it is oriented.
-                if (h.to == nv.parent || nw.done) {
+                if (edge == nv.parentEdge || nw.pos == NONE) {
                     continue;
                 }
-                OrientedEdge& a = m_oe[h.edge];
+                OrientedEdge& a = m_oe[edge];
                 a.lowpt = nv.height;
                 a.lowpt2 = nv.height;
+                a.end ^= h.half & 1u;
+                if (a.twins != NONE) {
+                    a.twins = 2 * a.twins + (1u - (h.half & 1u));
+                }
+                a.src = nv.pre;
+                a.dst = nw.pre;
                 if (nw.height == NONE) {
-                    nw.parentEdge = h.edge;
-                    nw.parent = v;
+                    nw.parentEdge = edge;
                     nw.height = nv.height + 1;
                     m_height[preorder] = nw.height;
-                    m_parentEdge[preorder] = h.edge;
+                    m_origOf[preorder] = h.to;
                     nw.pre = preorder++;
-                    a.src = nv.pre;
                     a.dst = nw.pre;
                     m_stack.push_back(h.to);
                     descended = true;
                     break;
                 }
-                a.src = nv.pre;
-                a.dst = nw.pre;
                 a.lowpt = nw.height;
-                finishEdge(h.edge, nv.height, nv.parentEdge);
+                finishEdge(edge, nv.height, nv.parentEdge);
             }
             if (descended) {
                 continue;
             }
-            nv.done = true;
+            nv.pos = NONE;
             m_stack.pop_back();
             const u32 e = nv.parentEdge;
             if (e != NONE) {
-                // The tree edge into v is complete once v is: its lowpoints feed its parent.
-                finishEdge(e, nv.height - 1, m_on[nv.parent].parentEdge);
+                // The tree edge into v is complete once v is: its lowpoints feed its parent,
+                // which is next on the stack.
+                finishEdge(e, nv.height - 1, m_on[m_stack.back()].parentEdge);
             }
         }
     }
+    release(m_on);
+    release(m_adj);
+    release(m_adjStart);
 }
 
-// Counting sort of the edges by nesting depth, then a stable split by source in preorder; the
-// position of an edge in the result becomes its id.
+// The edges by source in preorder, each source's by nesting depth, ties in simple edge order;
+// the position of an edge in the result becomes its id. Placed by source in simple edge order,
+// the records are written once each and only the short runs of one source are sorted.
 void LeftRight::renumber() {
-    int maxKey = 0;
-    for (const OrientedEdge& a : m_oe) {
-        maxKey = std::max(maxKey, a.nesting);
-    }
-    std::vector<u32> count(static_cast<std::size_t>(maxKey) + 2, 0);
-    for (const OrientedEdge& a : m_oe) {
-        ++count[static_cast<std::size_t>(a.nesting) + 1];
-    }
-    for (std::size_t k = 1; k < count.size(); ++k) {
-        count[k] += count[k - 1];
-    }
-    std::vector<u32> byKey(m_m);
-    for (u32 e = 0; e < m_m; ++e) {
-        byKey[count[static_cast<std::size_t>(m_oe[e].nesting)]++] = e;
-    }
     m_outStart.assign(m_n + 1, 0);
     for (const OrientedEdge& a : m_oe) {
         ++m_outStart[a.src + 1];
@@ -307,22 +364,17 @@ void LeftRight::renumber() {
         m_outStart[v + 1] += m_outStart[v];
     }
     std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
-    std::vector<u32> newId(m_m);
-    m_simpleOf.resize(m_m);
-    for (u32 e : byKey) {
-        const u32 id = fill[m_oe[e].src]++;
-        newId[e] = id;
-        m_simpleOf[id] = e;
-    }
     m_e.resize(m_m);
-    for (u32 id = 0; id < m_m; ++id) {
-        const OrientedEdge& a = m_oe[m_simpleOf[id]];
-        m_e[id] = Edge{a.src, a.dst, a.lowpt, NONE, NONE, 0, a.nesting, 1};
+    for (const OrientedEdge& a : m_oe) {
+        m_e[fill[a.src]++] =
+            Edge{a.src, a.dst, a.lowpt, NONE, NONE, 0, a.nesting, 1, a.end, a.twins};
     }
-    for (u32& e : m_parentEdge) {
-        e = e == NONE ? NONE : newId[e];
+    release(fill);
+    release(m_oe);
+    auto byNesting = [](const Edge& x, const Edge& y) { return x.nesting < y.nesting; };
+    for (u32 v = 0; v < m_n; ++v) {
+        sortRun(m_e.begin() + m_outStart[v], m_e.begin() + m_outStart[v + 1], byNesting);
     }
-    m_oe = {};
 }
 
 u32 LeftRight::lowest(const ConflictPair& p) const {
@@ -429,9 +481,12 @@ bool LeftRight::test() {
     std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
     // Set while v waits for the subtree of the tree edge at pos[v].
     std::vector<char> inChild(m_n, 0);
-    // Roots are the nodes without a parent edge; in preorder they start their trees.
+    // Edges run from a node to its children (later in preorder) or back to its ancestors, so
+    // the tree edges tell themselves; the parent edges, in the new ids, are recorded on the way.
+    m_parentEdge.assign(m_n, NONE);
+    // Roots are the nodes of height 0; in preorder they start their trees.
     for (u32 r = 0; r < m_n; ++r) {
-        if (m_parentEdge[r] != NONE) {
+        if (m_height[r] != 0) {
             continue;
         }
         m_stack.push_back(r);
@@ -445,7 +500,8 @@ bool LeftRight::test() {
                 if (!inChild[v]) {
                     m_e[ei].stackBottom = static_cast<u32>(m_s.size());
                     const u32 w = m_e[ei].dst;
-                    if (ei == m_parentEdge[w]) {
+                    if (w > v) {
+                        m_parentEdge[w] = ei;
                         inChild[v] = 1;
                         m_stack.push_back(w);
                         descended = true;
@@ -507,68 +563,58 @@ int LeftRight::sign(u32 e) {
 }
 
 void LeftRight::embedSimple() {
-    int maxKey = 0;
     for (u32 e = 0; e < m_m; ++e) {
         sign(e);
     }
     for (Edge& a : m_e) {
         a.nesting *= a.side;
-        maxKey = std::max(maxKey, std::abs(a.nesting));
     }
-    // Each node's edges in order of signed nesting depth: a counting sort over all edges, then
-    // placed back into their node's range, which they already occupy.
-    std::vector<u32> count(2 * static_cast<std::size_t>(maxKey) + 2, 0);
-    for (const Edge& a : m_e) {
-        ++count[static_cast<std::size_t>(a.nesting + maxKey) + 1];
-    }
-    for (std::size_t k = 1; k < count.size(); ++k) {
-        count[k] += count[k - 1];
-    }
-    std::vector<u32> byKey(m_m);
-    for (u32 e = 0; e < m_m; ++e) {
-        byKey[count[static_cast<std::size_t>(m_e[e].nesting + maxKey)]++] = e;
-    }
+    // Each node's edges in order of signed nesting depth, ties by id: their ids already sit in
+    // their node's range in id order, so sorting each range stably is enough.
     std::vector<u32> out(m_m);
-    std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
-    for (u32 e : byKey) {
-        out[fill[m_e[e].src]++] = e;
+    for (u32 id = 0; id < m_m; ++id) {
+        out[id] = id;
+    }
+    auto bySignedNesting = [this](u32 x, u32 y) { return m_e[x].nesting < m_e[y].nesting; };
+    for (u32 v = 0; v < m_n; ++v) {
+        sortRun(out.begin() + m_outStart[v], out.begin() + m_outStart[v + 1], bySignedNesting);
     }
 
     m_head.assign(m_n, NONE);
-    m_next.assign(2 * static_cast<std::size_t>(m_m), NONE);
-    m_prev.assign(2 * static_cast<std::size_t>(m_m), NONE);
+    m_dart.resize(2 * static_cast<std::size_t>(m_m));
     for (u32 v = 0; v < m_n; ++v) {
         u32 last = NONE;
         for (u32 i = m_outStart[v]; i < m_outStart[v + 1]; ++i) {
             const u32 d = 2 * out[i];
+            m_dart[d].end = m_e[out[i]].end;
             if (last == NONE) {
                 m_head[v] = d;
             } else {
-                m_next[last] = d;
-                m_prev[d] = last;
+                m_dart[last].next = d;
+                m_dart[d].prev = last;
             }
             last = d;
         }
         if (last != NONE) {
-            m_next[last] = m_head[v];
-            m_prev[m_head[v]] = last;
+            m_dart[last].next = m_head[v];
+            m_dart[m_head[v]].prev = last;
         }
     }
     auto insertAfter = [this](u32 at, u32 d) {
-        const u32 after = m_next[at];
-        m_next[at] = d;
-        m_prev[d] = at;
-        m_next[d] = after;
-        m_prev[after] = d;
+        const u32 after = m_dart[at].next;
+        m_dart[at].next = d;
+        m_dart[d].prev = at;
+        m_dart[d].next = after;
+        m_dart[after].prev = d;
     };
     auto pushFront = [this, &insertAfter](u32 v, u32 d) {
         if (m_head[v] == NONE) {
             m_head[v] = d;
-            m_next[d] = d;
-            m_prev[d] = d;
+            m_dart[d].next = d;
+            m_dart[d].prev = d;
             return;
         }
-        insertAfter(m_prev[m_head[v]], d);
+        insertAfter(m_dart[m_head[v]].prev, d);
         m_head[v] = d;
     };
 
@@ -585,8 +631,10 @@ void LeftRight::embedSimple() {
             bool descended = false;
             while (pos[v] < m_outStart[v + 1]) {
                 const u32 ei = out[pos[v]++];
-                const u32 w = m_e[ei].dst;
-                if (ei == m_parentEdge[w]) {
+                const Edge& a = m_e[ei];
+                const u32 w = a.dst;
+                m_dart[2 * ei + 1].end = a.end ^ 1u;
+                if (w > v) {
                     pushFront(w, 2 * ei + 1);
                     leftRef[v] = 2 * ei;
                     rightRef[v] = 2 * ei;
@@ -594,10 +642,10 @@ void LeftRight::embedSimple() {
                     descended = true;
                     break;
                 }
-                if (m_e[ei].side == 1) {
+                if (a.side == 1) {
                     insertAfter(rightRef[w], 2 * ei + 1);
                 } else {
-                    insertAfter(m_prev[leftRef[w]], 2 * ei + 1);
+                    insertAfter(m_dart[leftRef[w]].prev, 2 * ei + 1);
                     leftRef[w] = 2 * ei + 1;
                 }
             }
@@ -606,43 +654,71 @@ void LeftRight::embedSimple() {
             }
         }
     }
+    if (!m_twinEnd.empty()) {
+        m_twinsOf.resize(m_m);
+        for (u32 id = 0; id < m_m; ++id) {
+            m_twinsOf[id] = m_e[id].twins;
+        }
+    }
+    release(m_e);
+    release(m_outStart);
+    release(m_parentEdge);
+    release(m_height);
 }
 
 void LeftRight::writeRotation(std::vector<u32>& rotation) const {
     const Adjacency& g = m_g;
     rotation.resize(g.ends.size());
-    for (u32 v = 0; v < m_n; ++v) {
-        u32 out = g.first[v];
-        for (u32 rec = m_loopFirst[v]; rec != NONE; rec = m_loopNext[rec]) {
-            rotation[out++] = m_loopEnd[rec];
-            rotation[out++] = m_loopEnd[rec] ^ 1u;
+    // Loops open their node's range; the rest of it is filled from its end, below.
+    if (!m_loopEnd.empty()) {
+        for (u32 v = 0; v < m_n; ++v) {
+            u32 out = g.first[v];
+            for (u32 rec = m_loopFirst[v]; rec != NONE; rec = m_loopNext[rec]) {
+                rotation[out++] = m_loopEnd[rec];
+                rotation[out++] = m_loopEnd[rec] ^ 1u;
+            }
         }
-        const u32 head = m_head[m_on[v].pre];
+    }
+    // In preorder, where the rings lie nearly in sequence; each ring is written backwards from
+    // the end of its input node's range, so that the loops' share need not be known.
+    constexpr u32 AHEAD = 8;
+    for (u32 p = 0; p < m_n; ++p) {
+        if (p + AHEAD < m_n) {
+            __builtin_prefetch(&g.first[m_origOf[p + AHEAD] + 1]);
+        }
+        const u32 head = m_head[p];
         if (head == NONE) {
             continue;
         }
+        u32 out = g.first[m_origOf[p] + 1];
         u32 d = head;
         do {
-            const u32 e = m_simpleOf[d >> 1];
-            if (m_endA[e] == v) {
-                rotation[out++] = m_origEnd[e];
-                for (u32 rec = m_twinFirst[e]; rec != NONE; rec = m_twinNext[rec]) {
-                    rotation[out++] = m_twinEnd[rec];
+            d = m_dart[d].prev;
+            const u32 end = m_dart[d].end;
+            const u32 twins = m_twinsOf.empty() ? NONE : m_twinsOf[d >> 1];
+            if (twins == NONE) {
+                rotation[--out] = end;
+                continue;
+            }
+            u32 count = 0;
+            for (u32 rec = twins >> 1; rec != NONE; rec = m_twinNext[rec]) {
+                ++count;
+            }
+            out -= count + 1;
+            u32 rec = twins >> 1;
+            if (((d & 1u) == 0) == ((twins & 1u) != 0)) {
+                // At m_endA: the edge, then its twins in input order.
+                rotation[out] = end;
+                for (u32 k = 1; k <= count; ++k, rec = m_twinNext[rec]) {
+                    rotation[out + k] = m_twinEnd[rec];
                 }
             } else {
                 // Parallel edges nest as digons only if their order at the far end is reversed.
-                u32 count = 0;
-                for (u32 rec = m_twinFirst[e]; rec != NONE; rec = m_twinNext[rec]) {
-                    ++count;
-                }
-                u32 rec = m_twinFirst[e];
                 for (u32 k = 0; k < count; ++k, rec = m_twinNext[rec]) {
                     rotation[out + count - 1 - k] = m_twinEnd[rec] ^ 1u;
                 }
-                out += count;
-                rotation[out++] = m_origEnd[e] ^ 1u;
+                rotation[out + count] = end;
             }
-            d = m_next[d];
         } while (d != head);
     }
 }
@@ -662,6 +738,7 @@ bool LeftRight::run(std::vector<u32>* rotation) {
     if (!test()) {
         return false;
     }
+    release(m_s);
     if (rotation != nullptr) {
         embedSimple();
         writeRotation(*rotation);
