@@ -548,6 +548,49 @@ void GraphCore::copyFrom(const Graph& source) {
     }
 }
 
+void GraphCore::copyWithRotation(const GraphCore& other, const std::vector<std::uint32_t>& nodes,
+                                 const std::vector<std::uint32_t>& first,
+                                 const std::vector<std::uint32_t>& rotation) {
+    SVL_ASSERT(isRoot() && m_nodeCount == 0 && m_children.empty());
+    m_hierarchy->endNode = other.m_hierarchy->endNode;
+    m_hierarchy->nodeBound = other.m_hierarchy->nodeBound;
+    m_nodes = other.m_nodes;
+    m_edges = other.m_edges;
+    // Every end of an edge of `other` is in the rotation, so only the ends of absent edges keep
+    // this value; they are never read.
+    m_ends.assign(other.m_ends.size(), Link{INVALID_ID, INVALID_ID});
+    m_firstNode = other.m_firstNode;
+    m_lastNode = other.m_lastNode;
+    m_firstEdge = other.m_firstEdge;
+    m_lastEdge = other.m_lastEdge;
+    m_nodeCount = other.m_nodeCount;
+    m_edgeCount = other.m_edgeCount;
+    m_incidenceInEdgeOrder = other.m_incidenceInEdgeOrder && nodes.empty();
+    for (const std::uint32_t v : nodes) {
+        const std::uint32_t begin = first[v];
+        const std::uint32_t end = first[v + 1];
+        SVL_ASSERT(hasNode(v) && end - begin == m_nodes[v].degree);
+        NodeSlot& slot = m_nodes[v];
+        slot.firstEnd = begin == end ? INVALID_ID : rotation[begin];
+        slot.lastEnd = begin == end ? INVALID_ID : rotation[end - 1];
+        std::uint32_t prev = INVALID_ID;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const std::uint32_t x = rotation[i];
+            m_ends[x] = Link{prev, i + 1 == end ? INVALID_ID : rotation[i + 1]};
+            prev = x;
+        }
+    }
+    SVL_EXPENSIVE_ASSERT([this] {
+        std::string why;
+        return checkInvariants(why);
+    }());
+    // As many changes as setIncidenceOrder calls, so versions mean the same on both paths.
+    if (!nodes.empty()) {
+        m_version += nodes.size() - 1;
+        notify();
+    }
+}
+
 bool GraphCore::checkInvariants(std::string& why) const {
     std::vector<const GraphCore*> stack{this};
     while (!stack.empty()) {

@@ -213,6 +213,14 @@ public:
 
     /// Makes this empty root a copy of `source` with the same ids, ends and orders.
     void copyFrom(const Graph& source);
+    /// The same as copyFrom(source) followed by setIncidenceOrder(v, rotation.data() + first[v],
+    /// first[v + 1] - first[v]) for each v of `nodes`, which must be all of source's nodes, each
+    /// range listing every end at v once (trusted; checked in expensive builds). The links are
+    /// written once, straight from the rotation, instead of copied and then rewritten node by
+    /// node with the checks setIncidenceOrder makes on outside input.
+    void copyWithRotation(const GraphCore& source, const std::vector<std::uint32_t>& nodes,
+                          const std::vector<std::uint32_t>& first,
+                          const std::vector<std::uint32_t>& rotation);
 
     /// False, with the broken invariant named in `why`, when the lists, counts, degrees or the
     /// sub-graph inclusion are inconsistent. O(n + m) per graph of the subtree.

@@ -98,9 +98,14 @@ private:
 PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
                                    std::vector<std::uint32_t> first,
                                    std::vector<std::uint32_t> rotation)
-    : GraphImpl<PlanarConMap>(source) {
-    for (std::uint32_t v : nodes) {
-        m_core.setIncidenceOrder(v, rotation.data() + first[v], first[v + 1] - first[v]);
+    : GraphImpl<PlanarConMap>() {
+    if (const GraphCore* core = coreOf(&source)) {
+        m_core.copyWithRotation(*core, nodes, first, rotation);
+    } else {
+        m_core.copyFrom(source);
+        for (std::uint32_t v : nodes) {
+            m_core.setIncidenceOrder(v, rotation.data() + first[v], first[v + 1] - first[v]);
+        }
     }
     setName(source.getName());
     m_rotationFirst = std::move(first);
@@ -114,50 +119,60 @@ void PlanarConMapImpl::ensureFaces() {
     }
     m_faceBegin.clear();
     m_faceDarts.clear();
-    std::vector<char> walked(2 * std::size_t{m_core.edgeIdBound()}, 0);
+    // One bit per end: for 10^6 nodes a few hundred KiB that stay in cache, where the walk
+    // below reaches its ends in no order at all.
+    std::vector<std::uint64_t> walked((2 * std::size_t{m_core.edgeIdBound()} + 63) / 64, 0);
     m_faceDarts.reserve(2 * std::size_t{m_core.edgeCount()});
-    // One face from each end not yet walked; `succ` gives the end after an end around its node.
-    auto traceFrom = [&](std::uint32_t start, auto succ) {
-        if (walked[start]) {
+    // The end each end is followed by on its face, for all ends in one pass in id order: the
+    // links of x ^ 1 sit next to those of x, so the reads run in sequence and only the wraps
+    // around a node jump. The walk below then jumps through this one array of 4 bytes per end,
+    // much of which stays in cache, instead of through the links.
+    const std::size_t endBound = 2 * std::size_t{m_core.edgeIdBound()};
+    Array<std::uint32_t> following(endBound);
+    for (std::uint32_t x = 0; x < endBound; ++x) {
+        following[x] = m_core.hasEdge(x / 2) ? succEnd(x ^ 1u) : INVALID_ID;
+    }
+    // One face from each end not yet walked.
+    auto traceFrom = [&](std::uint32_t start) {
+        if ((walked[start / 64] >> (start % 64)) & 1u) {
             return;
         }
         m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
         std::uint32_t x = start;
         do {
-            walked[x] = 1;
+            walked[x / 64] |= std::uint64_t{1} << (x % 64);
             m_faceDarts.push_back(x);
-            x = succ(x ^ 1u);
+            x = following[x];
         } while (x != start);
     };
     if (m_core.version() == m_rotationVersion &&
         m_rotationFirst.size() == std::size_t{m_core.nodeIdBound()} + 1) {
-        // The successor of every end from the rotation array in one sequential pass; a step of
-        // the walk is then one read instead of two or three along the incidence lists.
-        std::vector<std::uint32_t> succ(walked.size(), INVALID_ID);
-        for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
-            const std::uint32_t begin = m_rotationFirst[v];
-            const std::uint32_t end = m_rotationFirst[v + 1];
-            for (std::uint32_t i = begin; i < end; ++i) {
-                succ[m_rotation[i]] = m_rotation[i + 1 == end ? begin : i + 1];
-            }
-        }
+        // The starts in sequence from the rotation array, which lists the incidence lists
+        // unchanged, instead of along their links. A walk is a chain of reads each waiting for
+        // the one before, so the first steps of the walks from the starts a little further on
+        // are fetched ahead, one step deeper the closer the start. Those starts follow in the
+        // array when the nodes are in id order, the usual case; elsewhere the hints fetch for
+        // nothing.
+        const std::size_t count = m_rotation.size();
+        constexpr std::size_t AHEAD = 16;
         for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
             for (std::uint32_t i = m_rotationFirst[v]; i < m_rotationFirst[v + 1]; ++i) {
-                traceFrom(m_rotation[i], [&succ](std::uint32_t end) { return succ[end]; });
+                if (i + 3 * AHEAD < count) {
+                    __builtin_prefetch(&following[m_rotation[i + 3 * AHEAD]]);
+                    const std::uint32_t second = following[m_rotation[i + 2 * AHEAD]];
+                    __builtin_prefetch(&following[second]);
+                    const std::uint32_t third = following[following[m_rotation[i + AHEAD]]];
+                    __builtin_prefetch(&following[third]);
+                }
+                traceFrom(m_rotation[i]);
             }
         }
-        m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
-        m_facesValid = true;
-        SVL_EXPENSIVE_ASSERT([this] {
-            std::string why;
-            return checkInvariants(why);
-        }());
-        return;
-    }
-    for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
-        for (std::uint32_t start = m_core.firstEnd(v); start != INVALID_ID;
-             start = m_core.nextEnd(start)) {
-            traceFrom(start, [this](std::uint32_t end) { return succEnd(end); });
+    } else {
+        for (std::uint32_t v = m_core.firstNode(); v != INVALID_ID; v = m_core.nextNode(v)) {
+            for (std::uint32_t start = m_core.firstEnd(v); start != INVALID_ID;
+                 start = m_core.nextEnd(start)) {
+                traceFrom(start);
+            }
         }
     }
     m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
@@ -313,8 +328,12 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     if (!planar) {
         return nullptr;
     }
-    return new detail::PlanarConMapImpl(*g, ga.nodes, std::move(ga.adjacency.first),
-                                        std::move(rotation));
+    // The ends and their nodes are as large as the map's own arrays: gone before the map is
+    // built, they do not add to the peak.
+    nodes = std::move(ga.nodes);
+    first = std::move(ga.adjacency.first);
+    ga = {};
+    return new detail::PlanarConMapImpl(*g, nodes, std::move(first), std::move(rotation));
 }
 
 edge nextFaceEdge(Graph* map, edge e, node n) {
