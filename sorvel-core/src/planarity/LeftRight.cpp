@@ -90,13 +90,14 @@ private:
         // NONE, or 2 * (first twin record) + (1 when the source is m_endA).
         u32 twins;
     };
-    // 16 bytes, so that the records the walk reads at scattered nodes come four to a line.
-    // Unvisited while height is NONE, finished once pos is NONE.
+    // 16 bytes, so that the records the walk reads at scattered nodes come four to a line; a
+    // node entered needs no further lookup to find its edges. Unvisited while height is NONE,
+    // finished once pos is NONE.
     struct DfsNode {
         u32 height;
-        u32 parentEdge;
-        u32 pos;
         u32 pre;
+        u32 pos;
+        u32 end;
     };
     std::vector<OrientedEdge> m_oe;
     std::vector<DfsNode> m_on;
@@ -184,8 +185,18 @@ void LeftRight::simplify() {
     m_endA.reserve(edgeBound);
     m_endB.reserve(edgeBound);
     m_oe.reserve(edgeBound);
+    // The far nodes are scattered; they are asked for this many ends ahead.
+    constexpr std::size_t AHEAD = 16;
+    const std::size_t endCount = g.ends.size();
     for (u32 v = 0; v < m_n; ++v) {
         for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
+            if (i + AHEAD < endCount) {
+                if (!g.opposite.empty()) {
+                    __builtin_prefetch(&scratch[g.opposite[i + AHEAD]]);
+                } else {
+                    __builtin_prefetch(&g.endNode[g.ends[i + AHEAD] ^ 1u]);
+                }
+            }
             const u32 x = g.ends[i];
             const u32 u = g.oppositeAt(i);
             if (u == v) {
@@ -236,6 +247,12 @@ void LeftRight::simplify() {
     std::vector<u32> fill(m_adjStart.begin(), m_adjStart.end() - 1);
     release(scratch);
     for (u32 e = 0; e < m_m; ++e) {
+        if (e + 2 * AHEAD < m_m) {
+            __builtin_prefetch(&fill[m_endB[e + 2 * AHEAD]]);
+        }
+        if (e + AHEAD < m_m) {
+            __builtin_prefetch(&m_adj[fill[m_endB[e + AHEAD]]], 1);
+        }
         m_adj[fill[m_endA[e]]++] = Half{m_endB[e], 2 * e};
         m_adj[fill[m_endB[e]]++] = Half{m_endA[e], 2 * e + 1};
     }
@@ -266,18 +283,27 @@ void LeftRight::finishEdge(u32 ei, u32 srcHeight, u32 e) {
 void LeftRight::orient() {
     m_on.resize(m_n);
     for (u32 v = 0; v < m_n; ++v) {
-        m_on[v] = DfsNode{NONE, NONE, m_adjStart[v], NONE};
+        m_on[v] = DfsNode{NONE, NONE, m_adjStart[v], m_adjStart[v + 1]};
     }
+    release(m_adjStart);
     // Filled in preorder, so written in sequence: the height and input node of each node.
     m_height.resize(m_n);
     m_origOf.resize(m_n);
     // The walk reads the record of every neighbour at a scattered address; asking for them a
-    // few edges ahead lets those misses overlap instead of queueing one behind the other.
+    // few edges ahead lets those misses overlap instead of queueing one behind the other, and
+    // a neighbour whose record has arrived gets its edges asked for too.
     constexpr u32 AHEAD = 12;
+    constexpr u32 NEAR = 4;
     auto prefetch = [this](u32 i) {
         __builtin_prefetch(&m_on[m_adj[i].to]);
         __builtin_prefetch(&m_oe[m_adj[i].half >> 1], 1);
     };
+    // The nodes on the walk with the simple edge each was entered by.
+    struct Entry {
+        u32 node;
+        u32 parentEdge;
+    };
+    std::vector<Entry> stack;
     u32 preorder = 0;
     for (u32 r = 0; r < m_n; ++r) {
         if (m_on[r].height != NONE) {
@@ -287,20 +313,21 @@ void LeftRight::orient() {
         m_height[preorder] = 0;
         m_origOf[preorder] = r;
         m_on[r].pre = preorder++;
-        m_stack.push_back(r);
-        while (!m_stack.empty()) {
-            const u32 v = m_stack.back();
-            DfsNode& nv = m_on[v];
-            const u32 end = m_adjStart[v + 1];
-            if (nv.pos == m_adjStart[v]) {
-                for (u32 i = nv.pos; i < end && i < nv.pos + AHEAD; ++i) {
-                    prefetch(i);
-                }
-            }
+        stack.push_back(Entry{r, NONE});
+        while (!stack.empty()) {
+            const Entry top = stack.back();
+            DfsNode& nv = m_on[top.node];
+            const u32 end = nv.end;
             bool descended = false;
             while (nv.pos < end) {
                 if (nv.pos + AHEAD < end) {
                     prefetch(nv.pos + AHEAD);
+                }
+                if (nv.pos + NEAR < end) {
+                    const DfsNode& near = m_on[m_adj[nv.pos + NEAR].to];
+                    if (near.height == NONE) {
+                        __builtin_prefetch(&m_adj[near.pos]);
+                    }
                 }
                 const Half h = m_adj[nv.pos++];
                 const u32 edge = h.half >> 1;
@@ -308,7 +335,7 @@ void LeftRight::orient() {
                 // The graph is simple, so the edge to the parent is the tree edge, and an edge
                 // to a finished node was oriented from there: only the node tells, and the
                 // edge record is touched once, when it is oriented.
-                if (edge == nv.parentEdge || nw.pos == NONE) {
+                if (edge == top.parentEdge || nw.pos == NONE) {
                     continue;
                 }
                 OrientedEdge& a = m_oe[edge];
@@ -319,37 +346,37 @@ void LeftRight::orient() {
                     a.twins = 2 * a.twins + (1u - (h.half & 1u));
                 }
                 a.src = nv.pre;
-                a.dst = nw.pre;
                 if (nw.height == NONE) {
-                    nw.parentEdge = edge;
                     nw.height = nv.height + 1;
                     m_height[preorder] = nw.height;
                     m_origOf[preorder] = h.to;
                     nw.pre = preorder++;
                     a.dst = nw.pre;
-                    m_stack.push_back(h.to);
+                    for (u32 i = nw.pos; i < nw.end && i < nw.pos + AHEAD; ++i) {
+                        prefetch(i);
+                    }
+                    stack.push_back(Entry{h.to, edge});
                     descended = true;
                     break;
                 }
+                a.dst = nw.pre;
                 a.lowpt = nw.height;
-                finishEdge(edge, nv.height, nv.parentEdge);
+                finishEdge(edge, nv.height, top.parentEdge);
             }
             if (descended) {
                 continue;
             }
             nv.pos = NONE;
-            m_stack.pop_back();
-            const u32 e = nv.parentEdge;
-            if (e != NONE) {
+            stack.pop_back();
+            if (top.parentEdge != NONE) {
                 // The tree edge into v is complete once v is: its lowpoints feed its parent,
                 // which is next on the stack.
-                finishEdge(e, nv.height - 1, m_on[m_stack.back()].parentEdge);
+                finishEdge(top.parentEdge, nv.height - 1, stack.back().parentEdge);
             }
         }
     }
     release(m_on);
     release(m_adj);
-    release(m_adjStart);
 }
 
 // The edges by source in preorder, each source's by nesting depth, ties in simple edge order;
