@@ -120,18 +120,43 @@ bool GraphCore::isIncidenceConsistent(std::uint32_t n) const {
     return count == m_nodes[n].degree;
 }
 
+// The new id is nearly always the next slot: push_back is then the inlined fast path, where
+// resize would call out for every element a graph gains.
 void GraphCore::reserveNode(std::uint32_t n) {
-    if (n >= m_nodes.size()) {
-        m_nodes.resize(std::size_t{n} + 1, NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
+    constexpr NodeSlot absent{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0};
+    if (n == m_nodes.size()) {
+        m_nodes.push_back(absent);
+    } else if (n > m_nodes.size()) {
+        m_nodes.resize(std::size_t{n} + 1, absent);
     }
 }
 
 void GraphCore::reserveEdge(std::uint32_t e) {
-    if (e >= m_edges.size()) {
+    constexpr Link unlinked{INVALID_ID, INVALID_ID};
+    if (e == m_edges.size()) {
+        m_edges.push_back(Link{ABSENT, INVALID_ID});
+    } else if (e > m_edges.size()) {
         m_edges.resize(std::size_t{e} + 1, Link{ABSENT, INVALID_ID});
     }
-    if (2 * std::size_t{e} + 1 >= m_ends.size()) {
-        m_ends.resize(2 * (std::size_t{e} + 1), Link{INVALID_ID, INVALID_ID});
+    if (2 * std::size_t{e} == m_ends.size()) {
+        // Room for both ends first, so that a failed allocation adds neither.
+        if (m_ends.capacity() - m_ends.size() < 2) {
+            m_ends.reserve(std::max<std::size_t>(2 * m_ends.capacity(), 2 * std::size_t{e} + 2));
+        }
+        m_ends.push_back(unlinked);
+        m_ends.push_back(unlinked);
+    } else if (2 * std::size_t{e} + 1 >= m_ends.size()) {
+        m_ends.resize(2 * (std::size_t{e} + 1), unlinked);
+    }
+}
+
+void GraphCore::growEndNodes(std::uint32_t e) {
+    Array<std::uint32_t>& ends = m_hierarchy->endNode;
+    if (ends.size() == 2 * std::size_t{e} && ends.capacity() - ends.size() >= 2) {
+        ends.push_back(INVALID_ID);
+        ends.push_back(INVALID_ID);
+    } else {
+        ends.resize(2 * std::size_t{e} + 2);
     }
 }
 
@@ -262,7 +287,7 @@ std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
         g->reserveEdge(e);
     }
-    m_hierarchy->endNode.resize(2 * std::size_t{e} + 2);
+    growEndNodes(e);
     m_hierarchy->endNode[2 * e] = s;
     m_hierarchy->endNode[2 * e + 1] = t;
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
@@ -406,7 +431,7 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
         return INVALID_ID;
     }
     reserveEdge(e);
-    m_hierarchy->endNode.resize(2 * std::size_t{e} + 2);
+    growEndNodes(e);
     m_hierarchy->endNode[2 * e] = s;
     m_hierarchy->endNode[2 * e + 1] = t;
     linkEdge(e);

@@ -252,6 +252,8 @@ private:
     bool isIncidenceConsistent(std::uint32_t n) const;
     void reserveNode(std::uint32_t n);
     void reserveEdge(std::uint32_t e);
+    /// Room in the hierarchy's ends for edge e, the next id.
+    void growEndNodes(std::uint32_t e);
     void linkNode(std::uint32_t n);
     void linkEdge(std::uint32_t e);
     void linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after);
