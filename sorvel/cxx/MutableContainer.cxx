@@ -12,9 +12,9 @@ namespace svl {
 
 template <typename TYPE>
 MutableContainer<TYPE>::MutableContainer()
-    : vData(std::make_unique<std::deque<Value>>()), minIndex(UINT_MAX), maxIndex(UINT_MAX),
+    : vData(std::make_unique<detail::DenseRun<Value>>()), minIndex(UINT_MAX), maxIndex(UINT_MAX),
       defaultValue(StoredType<TYPE>::defaultValue()), state(VECT), elementInserted(0), ratio(0.25),
-      compressing(false) {}
+      compressing(false), reserved(0) {}
 
 template <typename TYPE>
 MutableContainer<TYPE>::~MutableContainer() {
@@ -72,7 +72,7 @@ void MutableContainer<TYPE>::setAll(const TYPE& value) {
         break;
     case HASH:
         hData.reset();
-        vData = std::make_unique<std::deque<Value>>();
+        vData = std::make_unique<detail::DenseRun<Value>>();
         break;
     default:
         reportState(Operation::SET_ALL);
@@ -81,7 +81,7 @@ void MutableContainer<TYPE>::setAll(const TYPE& value) {
         if (vData) {
             vData->clear();
         } else {
-            vData = std::make_unique<std::deque<Value>>();
+            vData = std::make_unique<detail::DenseRun<Value>>();
         }
         break;
     }
@@ -92,7 +92,15 @@ void MutableContainer<TYPE>::setAll(const TYPE& value) {
 }
 
 template <typename TYPE>
-void MutableContainer<TYPE>::set(unsigned int i, const TYPE& value) {
+void MutableContainer<TYPE>::reserve(unsigned int bound) {
+    reserved = bound;
+    if (state == VECT && minIndex != UINT_MAX && bound > minIndex) {
+        vData->reserve(bound - minIndex);
+    }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setOther(unsigned int i, const TYPE& value) {
     // UINT_MAX marks an empty range: stored there, a value would read back as the default and
     // the next write would append a second element for the same range.
     SVL_ASSERT(i != UINT_MAX);
@@ -157,7 +165,8 @@ void MutableContainer<TYPE>::set(unsigned int i, const TYPE& value) {
 }
 
 template <typename TYPE>
-typename StoredType<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(unsigned int i) const {
+typename StoredType<TYPE>::ReturnedConstValue
+MutableContainer<TYPE>::getOther(unsigned int i) const {
     if (maxIndex == UINT_MAX) {
         return StoredType<TYPE>::get(defaultValue);
     }
@@ -206,11 +215,15 @@ template <typename TYPE>
 void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
     if (minIndex == UINT_MAX) {
         minIndex = maxIndex = i;
+        if (reserved > i) {
+            vData->reserve(reserved - i);
+        }
         vData->push_back(value);
         ++elementInserted;
         return;
     }
-    // Growing at either end of a deque leaves the stored elements where they are.
+    // Growing at either end is amortised constant time, so a range filled one index at a
+    // time costs its length.
     if (i > maxIndex) {
         for (; maxIndex < i; ++maxIndex) {
             vData->push_back(defaultValue);
@@ -259,7 +272,7 @@ void MutableContainer<TYPE>::vecttohash() {
 
 template <typename TYPE>
 void MutableContainer<TYPE>::hashtovect() {
-    vData = std::make_unique<std::deque<Value>>();
+    vData = std::make_unique<detail::DenseRun<Value>>();
     minIndex = maxIndex = UINT_MAX;
     elementInserted = 0;
     state = VECT;

@@ -372,6 +372,9 @@ TEST(MutableContainer, MatchesAMapModelOverRandomOperationSequences) {
                 defaultValue = int(below(5)) - 2;
                 c.setAll(defaultValue);
                 model.clear();
+            } else if (roll < 6) {
+                // A hint only: nothing the model sees may change.
+                c.reserve(base + below(width));
             } else if (roll < 10 * removePercent && !model.empty() && below(2) == 0) {
                 // Remove a stored index; the map's own order is arbitrary enough.
                 auto it = model.begin();
