@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 using svl::Coord;
@@ -181,163 +182,188 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     SVL_ASSERT(map != nullptr);
     const std::size_t size = order.size();
     // The rotation of a planar map is what orders the neighbours below.
-    if (dynamic_cast<svl::PlanarConMap*>(map) == nullptr || size < 3 || size != map->nodeCount() ||
-        result == nullptr) {
+    auto* planarMap = dynamic_cast<svl::PlanarConMap*>(map);
+    if (planarMap == nullptr || size < 3 || size != map->nodeCount() || result == nullptr) {
         return false;
     }
 
-    // Every node of the map is written once, in creation order, before anything else: the
-    // containers then see dense data and stay vectors, where writes in the order of the drawing
-    // (ids scattered) would first make them hash maps. The defaults chosen here are never read.
+    // Every node of the map is written once, in creation order, before the order is: the
+    // container then sees dense data and stays a vector, where writes in the order of the
+    // drawing (ids scattered) would first make it a hash map. An id that is no node of the map
+    // keeps the default, so one read tells a foreign node, a repeated one and a new one apart.
     constexpr unsigned NOT_IN_ORDER = std::numeric_limits<unsigned>::max();
+    constexpr unsigned NOT_A_NODE = NOT_IN_ORDER - 1;
+    const unsigned idBound = map->nodeIdBound();
     MutableContainer<unsigned> canOrder;
-    MutableContainer<int> deltaX;
-    MutableContainer<int> y;
-    MutableContainer<node> right;
-    MutableContainer<node> left;
-    // 1 for the nodes of the contour; a covered node never returns to it. Only the checks of
-    // the order read it, so a plain array by id.
-    std::vector<unsigned char> onContour(map->nodeIdBound(), 0);
-    deltaX.setAll(std::numeric_limits<int>::min());
-    y.setAll(std::numeric_limits<int>::min());
-    right.setAll(node(0));
-    left.setAll(node(0));
+    canOrder.setAll(NOT_A_NODE);
+    canOrder.reserve(idBound);
     for (node n : svl::iterate(map->allNodes())) {
         canOrder.set(n.id, NOT_IN_ORDER);
-        deltaX.set(n.id, 0);
-        y.set(n.id, 0);
-        right.set(n.id, node());
-        left.set(n.id, node());
     }
-
+    // With the size equal to the node count, no foreign and no repeated node means every node
+    // is there.
     for (std::size_t i = 0; i < size; ++i) {
-        if (!order[i].isValid() || !map->isElement(order[i])) {
+        if (!order[i].isValid() || canOrder.get(order[i].id) != NOT_IN_ORDER) {
             return false;
         }
         canOrder.set(order[i].id, static_cast<unsigned>(i));
     }
-    // A repeated node keeps only its last position; with the size equal to the node count,
-    // no repetition means every node is there.
-    for (std::size_t i = 0; i < size; ++i) {
-        if (canOrder.get(order[i].id) != i) {
-            return false;
-        }
-    }
 
-    const node v0 = order[0];
-    const node v1 = order[1];
-    const node v2 = order[2];
-    deltaX.set(v0.id, 0);
-    deltaX.set(v1.id, 1);
-    deltaX.set(v2.id, 1);
-    y.set(v0.id, 0);
-    y.set(v1.id, 0);
-    y.set(v2.id, 1);
-    right.set(v0.id, v2);
-    right.set(v2.id, v1);
-    for (node n : {v0, v1, v2}) {
-        onContour[n.id] = 1;
-    }
-
-    struct Neighbour {
-        node n;
-        unsigned position;
-    };
-    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
-    std::vector<Neighbour> around;
-    std::vector<node> w;
-    // Every rotation in one call, read in sequence, instead of an iterator per node.
-    std::vector<unsigned> neighbourBegin;
-    std::vector<node> neighbours;
-    static_cast<svl::PlanarConMap*>(map)->getAllNeighbours(neighbourBegin, neighbours);
-    for (std::size_t k = 3; k < size; ++k) {
-        const node vK = order[k];
-
-        // The neighbours of vK once, in the map's rotation, which their order follows: the later
-        // neighbour is the first one there, and the walk from just after it is the one a
-        // NodeMapIterator would make, without going around vK a second time.
-        around.clear();
-        std::size_t start = NONE;
-        for (unsigned i = neighbourBegin[vK.id]; i < neighbourBegin[vK.id + 1]; ++i) {
-            const node u = neighbours[i];
-            const unsigned position = canOrder.get(u.id);
-            if (start == NONE && position > k) {
-                start = around.size();
+    // From here on a node is named by its canonical position k, as node(k): the drawing then
+    // walks its data in sequence, and only the contour, which stays small, is read at
+    // scattered places. Each step's earlier neighbours wp .. wq are laid out in advance, in
+    // order of position, by two walks of the rotations in id order.
+    std::vector<unsigned> wBegin(size + 1, 0);
+    std::vector<unsigned> wAll;
+    {
+        std::vector<unsigned> neighbourBegin;
+        std::vector<node> neighbours;
+        planarMap->getAllNeighbours(neighbourBegin, neighbours);
+        // The rotations rewritten to positions, counting each node's earlier neighbours.
+        for (unsigned v = 0; v < idBound; ++v) {
+            const unsigned first = neighbourBegin[v];
+            const unsigned last = neighbourBegin[v + 1];
+            if (first == last) {
+                continue;
             }
-            around.push_back({u, position});
+            const unsigned k = canOrder.get(v);
+            unsigned earlier = 0;
+            for (unsigned i = first; i < last; ++i) {
+                const unsigned position = canOrder.get(neighbours[i].id);
+                neighbours[i] = node(position);
+                earlier += position < k ? 1 : 0;
+            }
+            if (k >= 3) {
+                wBegin[k + 1] = earlier;
+            }
         }
-        // The last node has no later neighbour: its walk begins after order[1], which then
-        // closes the contour. Any later neighbour will do for the others: their earlier
-        // neighbours form one run around them after it.
-        const bool isLast = start == NONE;
-        if (isLast) {
-            for (std::size_t i = 0; i < around.size() && start == NONE; ++i) {
-                if (around[i].n == v1) {
-                    start = i;
+        for (std::size_t k = 0; k < size; ++k) {
+            wBegin[k + 1] += wBegin[k];
+        }
+        wAll.resize(wBegin[size]);
+        // The earlier neighbours of k in the map's rotation, which their order follows: the
+        // walk starts just after the first later neighbour, as a NodeMapIterator would. The
+        // last node has no later neighbour: its walk begins after order[1], which then closes
+        // the contour. Any later neighbour will do for the others: their earlier neighbours
+        // form one run around them after it.
+        for (unsigned v = 0; v < idBound; ++v) {
+            const unsigned first = neighbourBegin[v];
+            const unsigned last = neighbourBegin[v + 1];
+            const unsigned k = first == last ? 0 : canOrder.get(v);
+            if (k < 3) {
+                continue;
+            }
+            unsigned start = first;
+            while (start < last && neighbours[start].id <= k) {
+                ++start;
+            }
+            const bool isLast = start == last;
+            if (isLast) {
+                start = first;
+                while (start < last && neighbours[start].id != 1) {
+                    ++start;
+                }
+                if (start == last) {
+                    return false;
                 }
             }
-            if (start == NONE) {
-                return false;
+            unsigned* out = wAll.data() + wBegin[k];
+            for (unsigned i = start + 1; i < last; ++i) {
+                if (neighbours[i].id < k) {
+                    *out++ = neighbours[i].id;
+                }
+            }
+            for (unsigned i = first; i < start; ++i) {
+                if (neighbours[i].id < k) {
+                    *out++ = neighbours[i].id;
+                }
+            }
+            if (isLast) {
+                *out = 1;
             }
         }
-        w.clear();
-        for (std::size_t i = 1; i < around.size(); ++i) {
-            const Neighbour& u = around[(start + i) % around.size()];
-            if (u.position < k) {
-                w.push_back(u.n);
-            }
-        }
-        if (isLast) {
-            w.push_back(v1);
-        }
-
-        // wp .. wq must be a stretch of the contour read from left to right, or the offset tree
-        // would stop being a tree.
-        if (w.size() < 2 || onContour[w.front().id] == 0) {
-            return false;
-        }
-        for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-            if (right.get(w[i].id) != w[i + 1]) {
-                return false;
-            }
-        }
-
-        const std::size_t q = w.size() - 1;
-        const node wp = w[0];
-        const node wq = w[q];
-        deltaX.set(w[1].id, deltaX.get(w[1].id) + 1);
-        deltaX.set(wq.id, deltaX.get(wq.id) + 1);
-        int deltaWpWq = 0;
-        for (std::size_t i = 1; i <= q; ++i) {
-            deltaWpWq += deltaX.get(w[i].id);
-        }
-        const int yP = y.get(wp.id);
-        const int yQ = y.get(wq.id);
-        const int dxK = (deltaWpWq + yQ - yP) / 2;
-        deltaX.set(vK.id, dxK);
-        y.set(vK.id, (deltaWpWq + yQ + yP) / 2);
-        deltaX.set(wq.id, deltaWpWq - dxK);
-        if (q != 1) {
-            deltaX.set(w[1].id, deltaX.get(w[1].id) - dxK);
-        }
-        right.set(wp.id, vK);
-        right.set(vK.id, wq);
-        if (q != 1) {
-            left.set(vK.id, w[1]);
-            right.set(w[q - 1].id, node());
-            for (std::size_t i = 1; i < q; ++i) {
-                onContour[w[i].id] = 0;
-            }
-        } else {
-            left.set(vK.id, node());
-        }
-        onContour[vK.id] = 1;
     }
 
-    accumulateOffset(v0, 0, deltaX, left, right);
+    // Every position is written at its step, in increasing order, so the containers fill
+    // densely from 0; the defaults are never written (node(0) is the root, nobody's child).
+    MutableContainer<int> deltaX;
+    MutableContainer<int> y;
+    MutableContainer<node> right;
+    MutableContainer<node> left;
+    deltaX.setAll(std::numeric_limits<int>::min());
+    y.setAll(std::numeric_limits<int>::min());
+    right.setAll(node(0));
+    left.setAll(node(0));
+    const auto bound = static_cast<unsigned>(size);
+    deltaX.reserve(bound);
+    y.reserve(bound);
+    right.reserve(bound);
+    left.reserve(bound);
+    // 1 for the nodes of the contour; a covered node never returns to it. Only the checks of
+    // the order read it, so a plain array.
+    std::vector<unsigned char> onContour(size, 0);
+    for (unsigned k = 0; k < 3; ++k) {
+        deltaX.set(k, k == 0 ? 0 : 1);
+        y.set(k, k == 2 ? 1 : 0);
+        left.set(k, node());
+        onContour[k] = 1;
+    }
+    right.set(0, node(2));
+    right.set(1, node());
+    right.set(2, node(1));
+
+    for (unsigned k = 3; k < size; ++k) {
+        const unsigned* w = wAll.data() + wBegin[k];
+        const std::size_t count = wBegin[k + 1] - wBegin[k];
+        // wp .. wq must be a stretch of the contour read from left to right, or the offset tree
+        // would stop being a tree.
+        if (count < 2 || onContour[w[0]] == 0) {
+            return false;
+        }
+        const std::size_t q = count - 1;
+        // The sum of the offsets of w1 .. wq, with the shifts of w1 and wq to come.
+        int deltaWpWq = 2;
+        for (std::size_t i = 0; i < q; ++i) {
+            if (right.get(w[i]) != node(w[i + 1])) {
+                return false;
+            }
+            deltaWpWq += deltaX.get(w[i + 1]);
+        }
+        const unsigned wp = w[0];
+        const unsigned w1 = w[1];
+        const unsigned wq = w[q];
+        const int yP = y.get(wp);
+        const int yQ = y.get(wq);
+        const int dxK = (deltaWpWq + yQ - yP) / 2;
+        deltaX.set(k, dxK);
+        y.set(k, (deltaWpWq + yQ + yP) / 2);
+        if (q != 1) {
+            deltaX.set(w1, deltaX.get(w1) + 1 - dxK);
+        }
+        deltaX.set(wq, deltaWpWq - dxK);
+        right.set(wp, node(k));
+        right.set(k, node(wq));
+        if (q != 1) {
+            left.set(k, node(w1));
+            right.set(w[q - 1], node());
+            for (std::size_t i = 1; i < q; ++i) {
+                onContour[w[i]] = 0;
+            }
+        } else {
+            left.set(k, node());
+        }
+        onContour[k] = 1;
+    }
+    // What the steps needed goes before the drawing is written out.
+    std::vector<unsigned>().swap(wAll);
+    std::vector<unsigned>().swap(wBegin);
+    std::vector<unsigned char>().swap(onContour);
+
+    accumulateOffset(node(0), 0, deltaX, left, right);
     for (node n : svl::iterate(map->allNodes())) {
+        const unsigned k = canOrder.get(n.id);
         result->setNodeValue(
-            n, Coord(static_cast<float>(deltaX.get(n.id)), static_cast<float>(y.get(n.id)), 0));
+            n, Coord(static_cast<float>(deltaX.get(k)), static_cast<float>(y.get(k)), 0));
     }
     return true;
 }
@@ -345,22 +371,25 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
 void Kessan::accumulateOffset(node v, int delta, MutableContainer<int>& deltaX,
                               const MutableContainer<node>& left,
                               const MutableContainer<node>& right) {
-    // Each entry is a node and the absolute x of its parent.
+    // The right subtrees still to do, each with the absolute x of its parent; the left child
+    // is taken at once, so the walk is pre-order, left before right.
     std::vector<std::pair<node, int>> stack;
-    if (v.isValid()) {
-        stack.emplace_back(v, delta);
-    }
-    while (!stack.empty()) {
-        const auto [u, parentX] = stack.back();
-        stack.pop_back();
+    node u = v;
+    int parentX = delta;
+    while (u.isValid()) {
         const int x = deltaX.get(u.id) + parentX;
         deltaX.set(u.id, x);
-        // Right below left on the stack, so the left subtree is finished first.
         if (const node r = right.get(u.id); r.isValid()) {
             stack.emplace_back(r, x);
         }
         if (const node l = left.get(u.id); l.isValid()) {
-            stack.emplace_back(l, x);
+            u = l;
+            parentX = x;
+        } else if (!stack.empty()) {
+            std::tie(u, parentX) = stack.back();
+            stack.pop_back();
+        } else {
+            u = node();
         }
     }
 }
