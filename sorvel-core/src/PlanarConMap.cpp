@@ -117,12 +117,23 @@ void PlanarConMapImpl::ensureFaces() {
     if (m_facesValid) {
         return;
     }
-    m_faceBegin.clear();
-    m_faceDarts.clear();
+    traceFaces(m_faceBegin, m_faceDarts);
+    m_facesValid = true;
+    SVL_EXPENSIVE_ASSERT([this] {
+        std::string why;
+        return checkInvariants(why);
+    }());
+}
+
+template <class Dart>
+void PlanarConMapImpl::traceFaces(std::vector<std::uint32_t>& faceBegin,
+                                  std::vector<Dart>& darts) const {
+    faceBegin.clear();
+    darts.clear();
     // One bit per end: for 10^6 nodes a few hundred KiB that stay in cache, where the walk
     // below reaches its ends in no order at all.
     std::vector<std::uint64_t> walked((2 * std::size_t{m_core.edgeIdBound()} + 63) / 64, 0);
-    m_faceDarts.reserve(2 * std::size_t{m_core.edgeCount()});
+    darts.reserve(2 * std::size_t{m_core.edgeCount()});
     // The end each end is followed by on its face, for all ends in one pass in id order: the
     // links of x ^ 1 sit next to those of x, so the reads run in sequence and only the wraps
     // around a node jump. The walk below then jumps through this one array of 4 bytes per end,
@@ -137,11 +148,11 @@ void PlanarConMapImpl::ensureFaces() {
         if ((walked[start / 64] >> (start % 64)) & 1u) {
             return;
         }
-        m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
+        faceBegin.push_back(static_cast<std::uint32_t>(darts.size()));
         std::uint32_t x = start;
         do {
             walked[x / 64] |= std::uint64_t{1} << (x % 64);
-            m_faceDarts.push_back(x);
+            darts.push_back(Dart(x));
             x = following[x];
         } while (x != start);
     };
@@ -175,12 +186,7 @@ void PlanarConMapImpl::ensureFaces() {
             }
         }
     }
-    m_faceBegin.push_back(static_cast<std::uint32_t>(m_faceDarts.size()));
-    m_facesValid = true;
-    SVL_EXPENSIVE_ASSERT([this] {
-        std::string why;
-        return checkInvariants(why);
-    }());
+    faceBegin.push_back(static_cast<std::uint32_t>(darts.size()));
 }
 
 bool PlanarConMapImpl::checkInvariants(std::string& why) {
@@ -242,7 +248,16 @@ Iterator<edge>* PlanarConMapImpl::getFaceEdges(Face f) {
 }
 
 void PlanarConMapImpl::getAllFaceNodes(std::vector<unsigned>& begin, std::vector<node>& nodes) {
-    ensureFaces();
+    if (!m_facesValid) {
+        // Traced straight into the caller's arrays, the darts then turned into their nodes in
+        // place: the faces are not kept beside a copy of them. A later face query traces them
+        // again, with the same result.
+        traceFaces(begin, nodes);
+        for (node& n : nodes) {
+            n = node(m_core.endNode(n.id));
+        }
+        return;
+    }
     begin.assign(m_faceBegin.begin(), m_faceBegin.end());
     nodes.resize(m_faceDarts.size());
     for (std::size_t i = 0; i < m_faceDarts.size(); ++i) {

@@ -60,6 +60,10 @@ public:
 
 private:
     void ensureFaces();
+    /// Every face in the order getFaces numbers them, as runs of darts from faceBegin[f] on;
+    /// Dart is std::uint32_t or node, built from the end. Replaces both vectors' contents.
+    template <class Dart>
+    void traceFaces(std::vector<std::uint32_t>& faceBegin, std::vector<Dart>& darts) const;
     /// The end of e at n (the source end of a loop); INVALID_ID when e is not incident to n.
     std::uint32_t endAt(edge e, node n) const;
 
