@@ -48,7 +48,7 @@ private:
     void finishEdge(u32 ei, u32 srcHeight, u32 e);
     void renumber();
     bool test();
-    bool addConstraints(u32 ei, u32 e);
+    bool addConstraints(u32 ei, u32 e, u32 stackBottom);
     void trimBackEdges(u32 u);
     u32 lowest(const ConflictPair& p) const;
     bool conflicting(const Interval& i, u32 b) const {
@@ -105,14 +105,13 @@ private:
     std::vector<u32> m_origOf;
 
     // Testing and embedding phases: node v is the v-th in preorder, and the edges leaving v are
-    // m_outStart[v] .. m_outStart[v + 1] - 1, by increasing nesting depth.
+    // m_outStart[v] .. m_outStart[v + 1] - 1, by increasing nesting depth. An edge's source is
+    // the node whose range holds it, or the node below its target on a walk's stack.
     struct Edge {
-        u32 src;
         u32 dst;
         u32 lowpt;
         u32 ref;
         u32 lowptEdge;
-        u32 stackBottom;
         int nesting;
         int side;
         // As in OrientedEdge: for the rotation only.
@@ -394,7 +393,7 @@ void LeftRight::renumber() {
     m_e.resize(m_m);
     for (const OrientedEdge& a : m_oe) {
         m_e[fill[a.src]++] =
-            Edge{a.src, a.dst, a.lowpt, NONE, NONE, 0, a.nesting, 1, a.end, a.twins};
+            Edge{a.dst, a.lowpt, NONE, NONE, a.nesting, 1, a.end, a.twins};
     }
     release(fill);
     release(m_oe);
@@ -414,7 +413,7 @@ u32 LeftRight::lowest(const ConflictPair& p) const {
     return std::min(m_e[p.left.low].lowpt, m_e[p.right.low].lowpt);
 }
 
-bool LeftRight::addConstraints(u32 ei, u32 e) {
+bool LeftRight::addConstraints(u32 ei, u32 e, u32 stackBottom) {
     ConflictPair p;
     // Merge the return edges of ei into p.right.
     do {
@@ -437,7 +436,7 @@ bool LeftRight::addConstraints(u32 ei, u32 e) {
             // Returns to lowpt(e): it must lie on the side of lowpt_edge(e).
             m_e[q.right.low].ref = m_e[e].lowptEdge;
         }
-    } while (m_s.size() > m_e[ei].stackBottom);
+    } while (m_s.size() > stackBottom);
 
     // Merge the return edges of earlier siblings that conflict with ei into p.left.
     while (!m_s.empty() &&
@@ -508,6 +507,8 @@ bool LeftRight::test() {
     std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
     // Set while v waits for the subtree of the tree edge at pos[v].
     std::vector<char> inChild(m_n, 0);
+    // The size of the conflict stack when v took up the edge at pos[v].
+    std::vector<u32> stackBottom(m_n, 0);
     // Edges run from a node to its children (later in preorder) or back to its ancestors, so
     // the tree edges tell themselves; the parent edges, in the new ids, are recorded on the way.
     m_parentEdge.assign(m_n, NONE);
@@ -525,7 +526,7 @@ bool LeftRight::test() {
             while (pos[v] < end) {
                 const u32 ei = pos[v];
                 if (!inChild[v]) {
-                    m_e[ei].stackBottom = static_cast<u32>(m_s.size());
+                    stackBottom[v] = static_cast<u32>(m_s.size());
                     const u32 w = m_e[ei].dst;
                     if (w > v) {
                         m_parentEdge[w] = ei;
@@ -541,7 +542,7 @@ bool LeftRight::test() {
                 if (m_e[ei].lowpt < m_height[v]) {
                     if (ei == m_outStart[v]) {
                         m_e[e].lowptEdge = m_e[ei].lowptEdge;
-                    } else if (!addConstraints(ei, e)) {
+                    } else if (!addConstraints(ei, e, stackBottom[v])) {
                         m_stack.clear();
                         return false;
                     }
@@ -555,7 +556,7 @@ bool LeftRight::test() {
             if (e == NONE) {
                 continue;
             }
-            const u32 u = m_e[e].src;
+            const u32 u = m_stack.back();
             trimBackEdges(u);
             // The side of e is the side of its highest return edge.
             if (m_e[e].lowpt < m_height[u]) {
