@@ -1,7 +1,9 @@
 #include "planarity/Biconnect.h"
 
+#include <sorvel/Assert.h>
+
+#include <algorithm>
 #include <numeric>
-#include <utility>
 
 #include "planarity/Blocks.h"
 
@@ -11,96 +13,25 @@ namespace {
 
 using u32 = std::uint32_t;
 
-// A rotation system that grows with the edges the biconnection adds: per node a circular
-// list of its ends, in the sense of the embedding (faces leave a node, entered at end x, along
-// the end after x).
-class GrowingRotation {
-public:
-    GrowingRotation(const Adjacency& g, const std::vector<u32>& rotation)
-        : m_endNode(g.endNode), m_next(g.endNode.size(), NONE), m_prev(g.endNode.size(), NONE),
-          m_any(g.nodeCount, NONE), m_degree(g.nodeCount, 0) {
-        for (u32 v = 0; v < g.nodeCount; ++v) {
-            const u32 begin = g.first[v];
-            const u32 end = g.first[v + 1];
-            m_degree[v] = end - begin;
-            for (u32 i = begin; i < end; ++i) {
-                const u32 x = rotation[i];
-                m_next[x] = rotation[i + 1 == end ? begin : i + 1];
-                m_prev[x] = rotation[i == begin ? end - 1 : i - 1];
-            }
-            m_any[v] = begin < end ? rotation[begin] : NONE;
-        }
-    }
-
-    u32 nodeOf(u32 x) const { return m_endNode[x]; }
-    u32 next(u32 x) const { return m_next[x]; }
-    u32 prev(u32 x) const { return m_prev[x]; }
-    u32 any(u32 v) const { return m_any[v]; }
-    bool isLoopEnd(u32 x) const { return m_endNode[x] == m_endNode[x ^ 1u]; }
-
-    /// Records edge e = (s, t) with its source end right after sAfter at s and its target end
-    /// right after tAfter at t; NONE stands for "anywhere that keeps loops closed".
-    void add(u32 e, u32 s, u32 sAfter, u32 t, u32 tAfter) {
-        const std::size_t size = 2 * (std::size_t{e} + 1);
-        if (m_endNode.size() < size) {
-            m_endNode.resize(size, NONE);
-            m_next.resize(size, NONE);
-            m_prev.resize(size, NONE);
-        }
-        m_endNode[2 * e] = s;
-        m_endNode[2 * e + 1] = t;
-        place(2 * e, s, sAfter);
-        place(2 * e + 1, t, tAfter);
-    }
-
-    /// The adjacency array of the current graph, each node's ends in rotation order.
-    Adjacency toAdjacency() const {
-        Adjacency a;
-        const u32 n = static_cast<u32>(m_any.size());
-        a.nodeCount = n;
-        a.endNode = m_endNode;
-        a.first.assign(std::size_t{n} + 1, 0);
-        for (u32 v = 0; v < n; ++v) {
-            a.first[v + 1] = a.first[v] + m_degree[v];
-        }
-        a.ends.resize(a.first[n]);
-        for (u32 v = 0; v < n; ++v) {
-            u32 i = a.first[v];
-            if (m_any[v] == NONE) {
-                continue;
-            }
-            u32 x = m_any[v];
-            do {
-                a.ends[i++] = x;
-                x = m_next[x];
-            } while (x != m_any[v]);
-        }
-        return a;
-    }
-
-private:
-    void place(u32 x, u32 v, u32 after) {
-        ++m_degree[v];
-        if (m_any[v] == NONE) {
-            m_any[v] = x;
-            m_next[x] = m_prev[x] = x;
-            return;
-        }
-        // Just before m_any[v]: a loop's two ends are never both there, as the engine and
-        // every later insertion keep them side by side and m_any[v] is the first of them.
-        if (after == NONE) {
-            after = m_prev[m_any[v]];
-        }
-        const u32 following = m_next[after];
-        m_next[after] = x;
-        m_prev[x] = after;
-        m_next[x] = following;
-        m_prev[following] = x;
-    }
-
-    std::vector<u32> m_endNode, m_next, m_prev;
-    std::vector<u32> m_any, m_degree;
+// A place in the rotation of one node. Places 0 .. L-1 are g's ends where `rotation` puts
+// them, so a node's places are contiguous and the walk over them reads in sequence; the k-th
+// new edge takes places L + 2k (at its source) and L + 2k + 1 (at its target). Each place
+// holds what the walk asks of its edge, gathered beforehand in passes without dependent
+// loads, which the processor overlaps, rather than one cache miss after another in the walk.
+struct Place {
+    u32 opposite;
+    // The edge's block at the start, or its union's root when it was added; NONE for loops.
+    u32 block;
+    // The place of the edge's other end.
+    u32 mate;
+    u32 next;
+    u32 prev;
 };
+
+// How far ahead of the walk its memory is asked for, in nodes, and how many places of each.
+constexpr std::size_t PLACE_DISTANCE = 16;
+constexpr std::size_t AROUND_DISTANCE = 8;
+constexpr u32 PREFETCHED_PLACES = 4;
 
 class UnionFind {
 public:
@@ -114,108 +45,225 @@ public:
         }
         return x;
     }
-    u32 unite(u32 a, u32 b) {
-        a = find(a);
-        b = find(b);
+    /// A hint that x's class will be looked up soon.
+    void prefetch(u32 x) const { __builtin_prefetch(&m_parent[x]); }
+    /// Joins the classes of two roots; returns the root of the union.
+    u32 uniteRoots(u32 a, u32 b) {
         m_parent[b] = a;
         return a;
     }
 
 private:
-    std::vector<u32> m_parent;
+    LargeArray<u32> m_parent;
 };
 
-// First node of each connected component, in `nodes` order.
-std::vector<u32> componentRoots(const Adjacency& g, const std::vector<u32>& nodes) {
-    std::vector<char> seen(g.nodeCount, 0);
-    std::vector<u32> roots;
-    std::vector<u32> stack;
-    for (u32 r : nodes) {
-        if (seen[r]) {
-            continue;
+// The rotation system of g growing with the new edges, as circular lists of places.
+class GrowingRotation {
+public:
+    GrowingRotation(const Adjacency& g, const std::vector<u32>& rotation,
+                    const LargeArray<u32>& blockOfEdge, std::size_t newEdgeBound)
+        : m_g(g), m_rotation(rotation), m_base(g.first[g.nodeCount]), m_head(g.nodeCount, NONE) {
+        m_places.reserve(m_base + 2 * newEdgeBound);
+        m_newEdges.reserve(newEdgeBound);
+        m_places.resize(m_base);
+        const u32* endNode = g.endNode.data();
+        const u32* block = blockOfEdge.data();
+        const u32* rot = rotation.data();
+        {
+            // Indexed by end; entries of ends that are not in g are never written or read.
+            LargeArray<u32> placeOfEnd(g.endNode.size());
+            for (u32 i = 0; i < m_base; ++i) {
+                placeOfEnd[rot[i]] = i;
+            }
+            for (u32 i = 0; i < m_base; ++i) {
+                const u32 x = rot[i];
+                m_places[i] = {endNode[x ^ 1u], block[x >> 1], placeOfEnd[x ^ 1u], i + 1, i - 1};
+            }
         }
-        roots.push_back(r);
-        seen[r] = 1;
-        stack.push_back(r);
-        while (!stack.empty()) {
-            const u32 v = stack.back();
-            stack.pop_back();
-            for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
-                const u32 u = g.oppositeAt(i);
-                if (!seen[u]) {
-                    seen[u] = 1;
-                    stack.push_back(u);
-                }
+        for (u32 v = 0; v < g.nodeCount; ++v) {
+            const u32 begin = g.first[v];
+            const u32 end = g.first[v + 1];
+            if (begin != end) {
+                m_head[v] = begin;
+                m_places[end - 1].next = begin;
+                m_places[begin].prev = end - 1;
             }
         }
     }
-    return roots;
-}
+
+    u32 head(u32 v) const { return m_head[v]; }
+    const Place& operator[](u32 p) const { return m_places[p]; }
+
+    // Hints only, for a walk that would otherwise wait on one cache miss after another: the
+    // places of v, and then what walking v reads beyond them, the places of new edges already
+    // at v, the ends across that chords would go beside and the classes of v's edges.
+    void prefetchPlaces(u32 v) const {
+        if (m_g.first[v] < m_g.first[v + 1]) {
+            __builtin_prefetch(&m_places[m_g.first[v]]);
+        }
+    }
+    template <class Touch>
+    void prefetchAround(u32 v, Touch touchBlock) const {
+        const u32 begin = m_g.first[v];
+        const u32 end = std::min(m_g.first[v + 1], begin + PREFETCHED_PLACES);
+        for (u32 p = begin; p < end; ++p) {
+            const Place& x = m_places[p];
+            __builtin_prefetch(&m_places[x.next]);
+            __builtin_prefetch(&m_places[x.mate], 1);
+            if (x.block != NONE) {
+                touchBlock(x.block);
+            }
+        }
+    }
+
+    /// Records edge e = (s, t) in block `block`, its source end right after place sAfter at
+    /// s and its target end right after tAfter at t; NONE puts an end last in its rotation.
+    void add(u32 e, u32 s, u32 sAfter, u32 t, u32 tAfter, u32 block) {
+        const auto p = static_cast<u32>(m_places.size());
+        m_places.push_back({t, block, p + 1, NONE, NONE});
+        m_places.push_back({s, block, p, NONE, NONE});
+        m_newEdges.push_back(e);
+        place(p, s, sAfter);
+        place(p + 1, t, tAfter);
+    }
+
+    /// The adjacency array of the current graph, each node's ends in rotation order.
+    Adjacency toAdjacency() const {
+        Adjacency a;
+        const u32 n = m_g.nodeCount;
+        a.nodeCount = n;
+        a.endNode = m_g.endNode;
+        for (std::size_t k = 0; k < m_newEdges.size(); ++k) {
+            const u32 e = m_newEdges[k];
+            if (a.endNode.size() < 2 * (std::size_t{e} + 1)) {
+                a.endNode.resize(2 * (std::size_t{e} + 1), NONE);
+            }
+            a.endNode[2 * e] = m_places[m_base + 2 * k + 1].opposite;
+            a.endNode[2 * e + 1] = m_places[m_base + 2 * k].opposite;
+        }
+        a.first.assign(std::size_t{n} + 1, 0);
+        a.ends.reserve(m_places.size());
+        for (u32 v = 0; v < n; ++v) {
+            const u32 h = m_head[v];
+            if (h != NONE) {
+                u32 p = h;
+                do {
+                    a.ends.push_back(endAt(p));
+                    p = m_places[p].next;
+                } while (p != h);
+            }
+            a.first[v + 1] = static_cast<u32>(a.ends.size());
+        }
+        return a;
+    }
+
+private:
+    u32 endAt(u32 p) const {
+        if (p < m_base) {
+            return m_rotation[p];
+        }
+        return 2 * m_newEdges[(p - m_base) / 2] + ((p - m_base) & 1u);
+    }
+
+    void place(u32 p, u32 v, u32 after) {
+        Place& x = m_places[p];
+        if (m_head[v] == NONE) {
+            m_head[v] = p;
+            x.next = x.prev = p;
+            return;
+        }
+        if (after == NONE) {
+            after = m_places[m_head[v]].prev;
+        }
+        const u32 following = m_places[after].next;
+        m_places[after].next = p;
+        x.prev = after;
+        x.next = following;
+        m_places[following].prev = p;
+    }
+
+    const Adjacency& m_g;
+    const std::vector<u32>& m_rotation;
+    const u32 m_base;
+    LargeArray<u32> m_head;
+    LargeArray<Place> m_places;
+    std::vector<u32> m_newEdges;
+};
 
 } // namespace
 
 // Every new edge goes into a face of the current embedding, so the graph stays planar:
-// first a chain of bridges between components, each placed anywhere at its ends; then, around
+// first a chain of bridges between components, each placed last at its ends; then, around
 // every node v, a chord u-w across each angle between edges (v,u), (v,w) of different blocks,
 // which closes the triangle u, v, w inside that angle's face and merges the two blocks.
 // Such u and w are never adjacent already (an edge u-w would put both edges on a cycle, in
 // one block), so a simple graph stays simple. A node whose angles all lie within one block is
 // no cut vertex, and later chords keep that, as each lands beside an edge of its own block.
+//
+// Only which edges share a block decides anything, never a block's number. A bridge between
+// two components is a block of its own and leaves the others as they were, so the blocks of
+// g, each bridge added as one more, are the blocks of the connected graph.
 void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vector<u32>& rotation,
                const std::function<u32(u32, u32)>& newEdge, Adjacency* result,
                const Blocks* blocksOfG) {
-    GrowingRotation rot(g, rotation);
-    const std::vector<u32> roots = componentRoots(g, nodes);
-    for (std::size_t i = 1; i < roots.size(); ++i) {
-        const u32 e = newEdge(roots[i - 1], roots[i]);
-        rot.add(e, roots[i - 1], NONE, roots[i], NONE);
+    Blocks own;
+    if (blocksOfG == nullptr) {
+        own = findBlocks(g, nodes);
+        blocksOfG = &own;
+    }
+    const std::vector<u32>& roots = blocksOfG->roots;
+    SVL_ASSERT(roots.size() == blocksOfG->componentCount);
+    const u32 bridgeCount = roots.empty() ? 0u : static_cast<u32>(roots.size() - 1);
+    const u32 blockCount = blocksOfG->blockCount + bridgeCount;
+    // Each chord joins two classes, so there are fewer chords than blocks.
+    GrowingRotation rot(g, rotation, blocksOfG->blockOfEdge, std::size_t{bridgeCount} + blockCount);
+    for (u32 i = 0; i < bridgeCount; ++i) {
+        const u32 e = newEdge(roots[i], roots[i + 1]);
+        rot.add(e, roots[i], NONE, roots[i + 1], NONE, blocksOfG->blockCount + i);
     }
 
-    // Without bridges the grown graph is still g, and g's own array will do.
-    Blocks blocks;
-    if (roots.size() > 1) {
-        blocks = findBlocks(rot.toAdjacency(), nodes);
-    } else if (blocksOfG != nullptr) {
-        blocks = *blocksOfG;
-    } else {
-        blocks = findBlocks(g, nodes);
-    }
-    std::vector<u32> blockOfEdge = std::move(blocks.blockOfEdge);
-    UnionFind sameBlock(blocks.blockCount);
-
+    UnionFind sameBlock(blockCount);
     std::vector<u32> around;
-    for (u32 v : nodes) {
-        // The rotation at v stays as it is while v is walked: chords only touch u and w.
-        around.clear();
-        if (rot.any(v) != NONE) {
-            u32 x = rot.any(v);
-            do {
-                if (!rot.isLoopEnd(x)) {
-                    around.push_back(x);
-                }
-                x = rot.next(x);
-            } while (x != rot.any(v));
+    const auto touchBlock = [&sameBlock](u32 b) { sameBlock.prefetch(b); };
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (k + PLACE_DISTANCE < nodes.size()) {
+            rot.prefetchPlaces(nodes[k + PLACE_DISTANCE]);
         }
+        if (k + AROUND_DISTANCE < nodes.size()) {
+            rot.prefetchAround(nodes[k + AROUND_DISTANCE], touchBlock);
+        }
+        const u32 v = nodes[k];
+        // The rotation at v stays as it is while v is walked: chords only touch u and w.
+        const u32 h = rot.head(v);
+        if (h == NONE) {
+            continue;
+        }
+        around.clear();
+        u32 p = h;
+        do {
+            if (rot[p].opposite != v) {
+                around.push_back(p);
+            }
+            p = rot[p].next;
+        } while (p != h);
         if (around.size() < 2) {
             continue;
         }
+        // The class of the end before the angle, carried from one angle to the next.
+        u32 bx = sameBlock.find(rot[around[0]].block);
         for (std::size_t i = 0; i < around.size(); ++i) {
-            const u32 x = around[i];
-            const u32 y = around[i + 1 == around.size() ? 0 : i + 1];
-            const u32 bx = sameBlock.find(blockOfEdge[x >> 1]);
-            const u32 by = sameBlock.find(blockOfEdge[y >> 1]);
-            if (bx == by) {
-                continue;
+            const u32 px = around[i];
+            const u32 py = around[i + 1 == around.size() ? 0 : i + 1];
+            u32 by = sameBlock.find(rot[py].block);
+            if (bx != by) {
+                const u32 u = rot[px].opposite;
+                const u32 w = rot[py].opposite;
+                const u32 e = newEdge(u, w);
+                by = sameBlock.uniteRoots(bx, by);
+                // The source end right before (u,v) at u, the target end right after (w,v).
+                rot.add(e, u, rot[rot[px].mate].prev, w, rot[py].mate, by);
             }
-            const u32 u = rot.nodeOf(x ^ 1u);
-            const u32 w = rot.nodeOf(y ^ 1u);
-            const u32 e = newEdge(u, w);
-            // The source end right before (u,v) at u, the target end right after (w,v).
-            rot.add(e, u, rot.prev(x ^ 1u), w, y ^ 1u);
-            if (blockOfEdge.size() <= e) {
-                blockOfEdge.resize(std::size_t{e} + 1, NONE);
-            }
-            blockOfEdge[e] = sameBlock.unite(bx, by);
+            bx = by;
         }
     }
     if (result != nullptr) {

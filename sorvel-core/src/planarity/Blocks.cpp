@@ -2,70 +2,90 @@
 
 #include <algorithm>
 
+
 namespace svl::detail::planarity {
 
-Blocks findBlocks(const Adjacency& g, const std::vector<std::uint32_t>& nodes) {
+namespace {
+
+using u32 = std::uint32_t;
+
+// A node on the current search path with everything its scan reads, so that a step touches
+// the stack top instead of five arrays indexed by node ids that are scattered across memory.
+struct Frame {
+    u32 node;
+    u32 pos;
+    u32 end;
+    u32 parentEdge;
+    u32 disc;
+    u32 low;
+};
+
+} // namespace
+
+Blocks findBlocks(const Adjacency& g, const std::vector<u32>& nodes) {
     Blocks result;
     result.blockOfEdge.assign(g.endNode.size() / 2, NONE);
-    std::vector<std::uint32_t> disc(g.nodeCount, NONE);
-    std::vector<std::uint32_t> low(g.nodeCount, 0);
-    std::vector<std::uint32_t> parentEdge(g.nodeCount, NONE);
-    std::vector<std::uint32_t> pos(g.nodeCount, 0);
-    std::vector<char> isCut(g.nodeCount, 0);
-    std::vector<std::uint32_t> stack;
-    std::vector<std::uint32_t> edgeStack;
-    std::uint32_t time = 0;
-    for (std::uint32_t r : nodes) {
+    // Only the visit test and a back edge's target need the preorder number of any node.
+    LargeArray<u32> disc(g.nodeCount, NONE);
+    LargeArray<char> isCut(g.nodeCount, 0);
+    LargeArray<Frame> stack;
+    LargeArray<u32> edgeStack;
+    const bool hasOpposite = !g.opposite.empty();
+    const u32* ends = g.ends.data();
+    const u32* first = g.first.data();
+    u32 time = 0;
+    for (u32 r : nodes) {
         if (disc[r] != NONE) {
             continue;
         }
         ++result.componentCount;
-        disc[r] = low[r] = time++;
-        pos[r] = g.first[r];
-        std::uint32_t rootChildren = 0;
-        stack.push_back(r);
+        result.roots.push_back(r);
+        disc[r] = time;
+        stack.push_back({r, first[r], first[r + 1], NONE, time, time});
+        ++time;
+        u32 rootChildren = 0;
         while (!stack.empty()) {
-            const std::uint32_t v = stack.back();
-            if (pos[v] < g.first[v + 1]) {
-                const std::uint32_t i = pos[v]++;
-                const std::uint32_t x = g.ends[i];
-                const std::uint32_t e = x >> 1;
-                const std::uint32_t u = g.oppositeAt(i);
-                if (e == parentEdge[v] || u == v) {
+            Frame& f = stack.back();
+            if (f.pos < f.end) {
+                const u32 i = f.pos++;
+                const u32 e = ends[i] >> 1;
+                const u32 u = hasOpposite ? g.opposite[i] : g.endNode[ends[i] ^ 1u];
+                if (e == f.parentEdge || u == f.node) {
                     continue;
                 }
-                if (disc[u] == NONE) {
+                const u32 du = disc[u];
+                if (du == NONE) {
                     edgeStack.push_back(e);
-                    parentEdge[u] = e;
-                    disc[u] = low[u] = time++;
-                    pos[u] = g.first[u];
-                    stack.push_back(u);
-                } else if (disc[u] < disc[v]) {
+                    disc[u] = time;
+                    // f is not used past this point: the push may move the stack.
+                    stack.push_back({u, first[u], first[u + 1], e, time, time});
+                    ++time;
+                } else if (du < f.disc) {
                     // A back edge, met first from its lower end; the ancestor skips it later.
                     edgeStack.push_back(e);
-                    low[v] = std::min(low[v], disc[u]);
+                    f.low = std::min(f.low, du);
                 }
                 continue;
             }
+            const Frame done = f;
             stack.pop_back();
-            if (parentEdge[v] == NONE) {
+            if (done.parentEdge == NONE) {
                 continue;
             }
-            const std::uint32_t e = parentEdge[v];
-            const std::uint32_t p = g.endNode[2 * e] == v ? g.endNode[2 * e + 1] : g.endNode[2 * e];
-            low[p] = std::min(low[p], low[v]);
-            if (low[v] >= disc[p]) {
-                const std::uint32_t block = result.blockCount++;
-                std::uint32_t f;
+            Frame& p = stack.back();
+            p.low = std::min(p.low, done.low);
+            if (done.low >= p.disc) {
+                const u32 block = result.blockCount++;
+                u32 top;
                 do {
-                    f = edgeStack.back();
+                    top = edgeStack.back();
                     edgeStack.pop_back();
-                    result.blockOfEdge[f] = block;
-                } while (f != e);
-                if (p == r) {
+                    result.blockOfEdge[top] = block;
+                } while (top != done.parentEdge);
+                if (stack.size() == 1) {
                     ++rootChildren;
                 } else {
-                    isCut[p] = 1;
+                    isCut[p.node] = 1;
                 }
             }
         }
@@ -73,7 +93,7 @@ Blocks findBlocks(const Adjacency& g, const std::vector<std::uint32_t>& nodes) {
             isCut[r] = 1;
         }
     }
-    for (std::uint32_t v : nodes) {
+    for (u32 v : nodes) {
         result.cutVertexCount += isCut[v] ? 1u : 0u;
     }
     return result;
