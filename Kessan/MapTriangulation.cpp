@@ -139,6 +139,18 @@ void triangulate2(Graph* graph, std::vector<node>& addedNodes, std::vector<edge>
         }
         map->getAllFaceNodes(faceBegin, faceNodes);
     }
+    // Room for every centre and spoke at once, so that the lists are not copied over and over
+    // while they grow, and a failed allocation comes before the graph has changed.
+    std::size_t centres = 0;
+    std::size_t spokes = 0;
+    for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
+        if (faceBegin[f + 1] - faceBegin[f] > 3) {
+            ++centres;
+            spokes += faceBegin[f + 1] - faceBegin[f];
+        }
+    }
+    addedNodes.reserve(addedNodes.size() + centres);
+    addedEdges.reserve(addedEdges.size() + spokes);
     for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
         if (faceBegin[f + 1] - faceBegin[f] <= 3) {
             continue;

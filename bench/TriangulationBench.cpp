@@ -1,4 +1,5 @@
-// The star and the chord-avoiding triangulation on triangulations, grids and trees up to 10^6
+// The star and the chord-avoiding triangulation on triangulations, sparse triangulations (a
+// random share of the edges removed, rarely still connected), grids and trees up to 10^6
 // nodes, beside what both must do before they add anything (planarity test, biconnection,
 // planar map, face lists) and beside Boost's make_biconnected_planar + make_maximal_planar on
 // the same edge list. Time per node is the rate of items: a linear function keeps it flat.
@@ -110,7 +111,8 @@ void BM_BoostMakeMaximalPlanar(benchmark::State& state) {
 
 void sizesUpTo(benchmark::internal::Benchmark* b, int largest) {
     b->ArgNames({"family", "n"})->Unit(benchmark::kMillisecond);
-    for (Family f : {Family::Triangulation, Family::Grid, Family::Tree}) {
+    for (Family f :
+         {Family::Triangulation, Family::TriangulationMinusEdges, Family::Grid, Family::Tree}) {
         for (int n = 10000; n <= largest; n *= 10) {
             b->Args({static_cast<int>(f), n});
         }
