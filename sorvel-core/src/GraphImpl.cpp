@@ -203,6 +203,22 @@ void GraphCore::linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t a
     ++slot.degree;
 }
 
+void GraphCore::appendEnd(std::uint32_t end, std::uint32_t n) {
+    // linkEndAfter(end, n, lastEnd(n)) without reading the old last end's links: its next is
+    // known to be none, and that read is a cache miss on large graphs that the write alone,
+    // which the processor does not wait for, avoids.
+    NodeSlot& slot = m_nodes[n];
+    const std::uint32_t last = slot.lastEnd;
+    m_ends[end] = Link{last, INVALID_ID};
+    if (last == INVALID_ID) {
+        slot.firstEnd = end;
+    } else {
+        m_ends[last].next = end;
+    }
+    slot.lastEnd = end;
+    ++slot.degree;
+}
+
 void GraphCore::unlinkEnd(std::uint32_t end, std::uint32_t n) {
     NodeSlot& slot = m_nodes[n];
     const Link l = m_ends[end];
@@ -292,8 +308,8 @@ std::uint32_t GraphCore::addEdge(std::uint32_t s, std::uint32_t t) {
     m_hierarchy->endNode[2 * e + 1] = t;
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
         g->linkEdge(e);
-        g->linkEndAfter(2 * e, s, g->m_nodes[s].lastEnd);
-        g->linkEndAfter(2 * e + 1, t, g->m_nodes[t].lastEnd);
+        g->appendEnd(2 * e, s);
+        g->appendEnd(2 * e + 1, t);
         SVL_EXPENSIVE_ASSERT(g->isEndLinked(2 * e) && g->isEndLinked(2 * e + 1));
     }
     for (GraphCore* g = this; g != nullptr; g = g->m_parent) {

@@ -257,6 +257,8 @@ private:
     void linkNode(std::uint32_t n);
     void linkEdge(std::uint32_t e);
     void linkEndAfter(std::uint32_t end, std::uint32_t n, std::uint32_t after);
+    /// Puts end last in n's incidence list.
+    void appendEnd(std::uint32_t end, std::uint32_t n);
     void unlinkEnd(std::uint32_t end, std::uint32_t n);
     void dropEdge(std::uint32_t e);
     void dropNode(std::uint32_t n);
