@@ -113,6 +113,14 @@ PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::u
     m_rotationVersion = m_core.version();
 }
 
+void PlanarConMapImpl::structureChanged() {
+    m_facesValid = false;
+    if (m_core.version() != m_rotationVersion) {
+        std::vector<std::uint32_t>().swap(m_rotationFirst);
+        std::vector<std::uint32_t>().swap(m_rotation);
+    }
+}
+
 void PlanarConMapImpl::ensureFaces() {
     if (m_facesValid) {
         return;

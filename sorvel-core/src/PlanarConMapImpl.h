@@ -30,7 +30,9 @@ public:
     edge succCycleEdge(edge e, node n) const override;
     edge predCycleEdge(edge e, node n) const override;
 
-    void structureChanged() override { m_facesValid = false; }
+    /// Marks the faces stale and lets the rotation array go: once the map has changed it no
+    /// longer describes it, and freeing cannot fail, so removals still allocate nothing.
+    void structureChanged() override;
 
     /// False, with the broken invariant named in `why`, when the graph structure is
     /// inconsistent or the faces do not trace every edge end exactly once along the rotation.
