@@ -142,14 +142,21 @@ void PlanarConMapImpl::traceFaces(std::vector<std::uint32_t>& faceBegin,
     // below reaches its ends in no order at all.
     std::vector<std::uint64_t> walked((2 * std::size_t{m_core.edgeIdBound()} + 63) / 64, 0);
     darts.reserve(2 * std::size_t{m_core.edgeCount()});
-    // The end each end is followed by on its face, for all ends in one pass in id order: the
-    // links of x ^ 1 sit next to those of x, so the reads run in sequence and only the wraps
-    // around a node jump. The walk below then jumps through this one array of 4 bytes per end,
-    // much of which stays in cache, instead of through the links.
+    // The end each end is followed by on its face, succEnd(x ^ 1), for all ends in one pass in
+    // id order: the links of x ^ 1 sit next to those of x, so the reads run in sequence. The
+    // wraps from a node's last end to its first come from a second pass over the nodes, whose
+    // writes the processor need not wait for, where reading each wrap's node would stall. The
+    // walk below then jumps through this one array of 4 bytes per end, much of which stays in
+    // cache, instead of through the links.
     const std::size_t endBound = 2 * std::size_t{m_core.edgeIdBound()};
     Array<std::uint32_t> following(endBound);
     for (std::uint32_t x = 0; x < endBound; ++x) {
-        following[x] = m_core.hasEdge(x / 2) ? succEnd(x ^ 1u) : INVALID_ID;
+        following[x] = m_core.hasEdge(x / 2) ? m_core.nextEnd(x ^ 1u) : INVALID_ID;
+    }
+    for (std::uint32_t v = 0; v < m_core.nodeIdBound(); ++v) {
+        if (m_core.hasNode(v) && m_core.degree(v) != 0) {
+            following[m_core.lastEnd(v) ^ 1u] = m_core.firstEnd(v);
+        }
     }
     // One face from each end not yet walked.
     auto traceFrom = [&](std::uint32_t start) {
