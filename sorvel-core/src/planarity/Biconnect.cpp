@@ -2,7 +2,6 @@
 
 #include <sorvel/Assert.h>
 
-#include <algorithm>
 #include <numeric>
 
 #include "planarity/Blocks.h"
@@ -28,11 +27,6 @@ struct Place {
     u32 prev;
 };
 
-// How far ahead of the walk its memory is asked for, in nodes, and how many places of each.
-constexpr std::size_t PLACE_DISTANCE = 16;
-constexpr std::size_t AROUND_DISTANCE = 8;
-constexpr u32 PREFETCHED_PLACES = 4;
-
 class UnionFind {
 public:
     explicit UnionFind(u32 count) : m_parent(count) {
@@ -45,8 +39,6 @@ public:
         }
         return x;
     }
-    /// A hint that x's class will be looked up soon.
-    void prefetch(u32 x) const { __builtin_prefetch(&m_parent[x]); }
     /// Joins the classes of two roots; returns the root of the union.
     u32 uniteRoots(u32 a, u32 b) {
         m_parent[b] = a;
@@ -93,28 +85,6 @@ public:
 
     u32 head(u32 v) const { return m_head[v]; }
     const Place& operator[](u32 p) const { return m_places[p]; }
-
-    // Hints only, for a walk that would otherwise wait on one cache miss after another: the
-    // places of v, and then what walking v reads beyond them, the places of new edges already
-    // at v, the ends across that chords would go beside and the classes of v's edges.
-    void prefetchPlaces(u32 v) const {
-        if (m_g.first[v] < m_g.first[v + 1]) {
-            __builtin_prefetch(&m_places[m_g.first[v]]);
-        }
-    }
-    template <class Touch>
-    void prefetchAround(u32 v, Touch touchBlock) const {
-        const u32 begin = m_g.first[v];
-        const u32 end = std::min(m_g.first[v + 1], begin + PREFETCHED_PLACES);
-        for (u32 p = begin; p < end; ++p) {
-            const Place& x = m_places[p];
-            __builtin_prefetch(&m_places[x.next]);
-            __builtin_prefetch(&m_places[x.mate], 1);
-            if (x.block != NONE) {
-                touchBlock(x.block);
-            }
-        }
-    }
 
     /// Records edge e = (s, t) in block `block`, its source end right after place sAfter at
     /// s and its target end right after tAfter at t; NONE puts an end last in its rotation.
@@ -167,12 +137,14 @@ private:
 
     void place(u32 p, u32 v, u32 after) {
         Place& x = m_places[p];
-        if (m_head[v] == NONE) {
-            m_head[v] = p;
-            x.next = x.prev = p;
-            return;
-        }
+        // A chord names its neighbour, and v's head is not read: for a chord that would be one
+        // more cache miss.
         if (after == NONE) {
+            if (m_head[v] == NONE) {
+                m_head[v] = p;
+                x.next = x.prev = p;
+                return;
+            }
             after = m_places[m_head[v]].prev;
         }
         const u32 following = m_places[after].next;
@@ -224,15 +196,7 @@ void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vec
 
     UnionFind sameBlock(blockCount);
     std::vector<u32> around;
-    const auto touchBlock = [&sameBlock](u32 b) { sameBlock.prefetch(b); };
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-        if (k + PLACE_DISTANCE < nodes.size()) {
-            rot.prefetchPlaces(nodes[k + PLACE_DISTANCE]);
-        }
-        if (k + AROUND_DISTANCE < nodes.size()) {
-            rot.prefetchAround(nodes[k + AROUND_DISTANCE], touchBlock);
-        }
-        const u32 v = nodes[k];
+    for (u32 v : nodes) {
         // The rotation at v stays as it is while v is walked: chords only touch u and w.
         const u32 h = rot.head(v);
         if (h == NONE) {
