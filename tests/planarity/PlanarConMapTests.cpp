@@ -84,6 +84,63 @@ TEST(PlanarConMap, EveryMapIsAPlanarEmbeddingOfItsGraph) {
     }
 }
 
+// Everything a map shows, in the order it shows it: elements, ends, rotations, faces.
+struct MapView {
+    GraphSnapshot graph;
+    std::vector<unsigned> faceBegin;
+    std::vector<node> faceNodes;
+    std::vector<edge> faceEdges;
+    friend bool operator==(const MapView&, const MapView&) = default;
+};
+
+MapView viewOf(PlanarConMap& map) {
+    MapView v{snapshot(map), {}, {}, {}};
+    map.getAllFaceNodes(v.faceBegin, v.faceNodes);
+    for (Face f : iterate(map.getFaces())) {
+        for (edge e : iterate(map.getFaceEdges(f))) {
+            v.faceEdges.push_back(e);
+        }
+    }
+    return v;
+}
+
+// A map of one of our graphs is built straight from the rotation; a map of any other
+// implementation is copied through the interface and then reordered node by node. Both see
+// the same adjacency, so they get the same rotation and must come out the same, also once
+// the maps have changed and their faces are traced along the links.
+TEST(PlanarConMap, MapsOfOurGraphsMatchMapsOfForeignCopies) {
+    for (Family f : allPlanarFamilies()) {
+        for (unsigned n : {1u, 4u, 30u, 200u}) {
+            for (std::uint64_t seed = 0; seed < 3; ++seed) {
+                const EdgeList plain = relabel(planarFamily(f, n, seed), seed);
+                for (const EdgeList& g : {plain, relabel(withLoopsAndParallels(plain), seed)}) {
+                    SCOPED_TRACE(caseLabel(f, n, seed) +
+                                 " edges=" + std::to_string(g.edges.size()));
+                    auto ours = toGraph(g);
+                    auto foreign = foreignGraph(g);
+                    // Holes in the node and edge ids.
+                    for (unsigned v = 1; v < g.nodes; v += 5) {
+                        ours->removeNode(node(v));
+                        foreign->removeNode(node(v));
+                    }
+                    std::unique_ptr<PlanarConMap> a(computePlanarConMap(ours.get()));
+                    std::unique_ptr<PlanarConMap> b(computePlanarConMap(foreign.get()));
+                    ASSERT_NE(a, nullptr);
+                    ASSERT_NE(b, nullptr);
+                    ASSERT_EQ(viewOf(*a), viewOf(*b));
+                    if (a->edgeCount() != 0) {
+                        for (PlanarConMap* map : {a.get(), b.get()}) {
+                            map->removeEdge(map->anyEdge());
+                            map->newEdge(map->anyNode(), node(a->anyNode().id));
+                        }
+                        ASSERT_EQ(viewOf(*a), viewOf(*b));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PlanarConMap, TriangulatedMapsFollowTheOrientationRule) {
     for (unsigned n : {3u, 4u, 5u, 10u, 60u, 400u}) {
         for (std::uint64_t seed = 0; seed < 6; ++seed) {
