@@ -58,28 +58,34 @@ public:
         m_places.reserve(m_base + 2 * newEdgeBound);
         m_newEdges.reserve(newEdgeBound);
         m_places.resize(m_base);
-        const u32* endNode = g.endNode.data();
         const u32* block = blockOfEdge.data();
         const u32* rot = rotation.data();
-        {
-            // Indexed by end; entries of ends that are not in g are never written or read.
-            LargeArray<u32> placeOfEnd(g.endNode.size());
-            for (u32 i = 0; i < m_base; ++i) {
-                placeOfEnd[rot[i]] = i;
-            }
-            for (u32 i = 0; i < m_base; ++i) {
-                const u32 x = rot[i];
-                m_places[i] = {endNode[x ^ 1u], block[x >> 1], placeOfEnd[x ^ 1u], i + 1, i - 1};
+        // Indexed by end, so that one scattered read yields both facts about the other end;
+        // entries of ends that are not in g are never written or read.
+        struct EndAt {
+            u32 node;
+            u32 place;
+        };
+        LargeArray<EndAt> where(g.endNode.size());
+        for (u32 v = 0; v < g.nodeCount; ++v) {
+            for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
+                where[rot[i]] = {v, i};
             }
         }
         for (u32 v = 0; v < g.nodeCount; ++v) {
             const u32 begin = g.first[v];
             const u32 end = g.first[v + 1];
-            if (begin != end) {
-                m_head[v] = begin;
-                m_places[end - 1].next = begin;
-                m_places[begin].prev = end - 1;
+            if (begin == end) {
+                continue;
             }
+            m_head[v] = begin;
+            for (u32 i = begin; i < end; ++i) {
+                const u32 x = rot[i];
+                const EndAt across = where[x ^ 1u];
+                m_places[i] = {across.node, block[x >> 1], across.place, i + 1, i - 1};
+            }
+            m_places[end - 1].next = begin;
+            m_places[begin].prev = end - 1;
         }
     }
 
