@@ -100,6 +100,7 @@ public:
     }
 
     std::size_t bound() const { return m_bound; }
+    bool isIdentity() const { return m_ids.empty(); }
     std::size_t operator()(node n) const { return m_ids.empty() ? n.id : m_rank.at(n.id); }
     node nodeAt(std::size_t i) const {
         return node(m_ids.empty() ? static_cast<std::uint32_t>(i) : m_ids[i]);
@@ -113,42 +114,53 @@ private:
 
 enum class Peel : std::uint8_t { OUTSIDE, CANDIDATE, REMOVED };
 
+/// A node's part of the peeling, kept together so that a visit costs one cache line.
+struct NodeState {
+    std::uint32_t count = 0;
+    Peel peel = Peel::OUTSIDE;
+};
+
 /// The peeling state: which nodes are candidates or gone, and for every node how many of its
 /// edges in what is left lead to a candidate. "What is left" is the map without the removed
 /// nodes, which is what a sub-graph losing one node per pass would hold.
 class Peeling {
 public:
     Peeling(Graph* graph, node v0, node v1)
-        : m_index(graph), m_begin(m_index.bound(), 0), m_end(m_index.bound(), 0),
-          m_state(m_index.bound(), Peel::OUTSIDE), m_count(m_index.bound(), 0),
-          m_chordFree(m_index.bound()), m_i0(m_index(v0)), m_i1(m_index(v1)) {
+        : m_index(graph), m_nodes(m_index.bound()), m_chordFree(m_index.bound()), m_i0(m_index(v0)),
+          m_i1(m_index(v1)) {
         // Every node's neighbours are read twice, when it joins the boundary and when it is
-        // peeled off; copied once into one array, each list is one stretch of memory.
-        m_neighbours.reserve(2 * std::size_t{graph->edgeCount()});
-        // A map hands out all its neighbour lists in one call, read in sequence.
+        // peeled off, as one stretch of memory each. A map hands out all its lists in one
+        // call, by id, which are the indices when ids are dense.
         auto* map = dynamic_cast<PlanarConMap*>(graph);
         std::vector<unsigned> begin;
         std::vector<node> around;
         if (map != nullptr) {
             map->getAllNeighbours(begin, around);
+            if (m_index.isIdentity()) {
+                m_begin = std::move(begin);
+                m_neighbours = std::move(around);
+                return;
+            }
         }
-        for (node n : iterate(graph->allNodes())) {
-            const std::size_t i = m_index(n);
-            m_begin[i] = m_neighbours.size();
+        const std::size_t bound = m_index.bound();
+        m_begin.assign(bound + 1, 0);
+        m_neighbours.reserve(2 * std::size_t{graph->edgeCount()});
+        for (std::size_t i = 0; i < bound; ++i) {
+            const node n = m_index.nodeAt(i);
             if (map != nullptr) {
                 for (unsigned k = begin[n.id]; k < begin[n.id + 1]; ++k) {
-                    m_neighbours.push_back(static_cast<std::uint32_t>(m_index(around[k])));
+                    m_neighbours.emplace_back(static_cast<std::uint32_t>(m_index(around[k])));
                 }
-            } else {
+            } else if (graph->isElement(n)) {
                 for (node x : iterate(graph->neighbourNodes(n))) {
-                    m_neighbours.push_back(static_cast<std::uint32_t>(m_index(x)));
+                    m_neighbours.emplace_back(static_cast<std::uint32_t>(m_index(x)));
                 }
             }
-            m_end[i] = m_neighbours.size();
+            m_begin[i + 1] = static_cast<unsigned>(m_neighbours.size());
         }
     }
 
-    bool isRemoved(node n) const { return m_state[m_index(n)] == Peel::REMOVED; }
+    bool isRemoved(node n) const { return m_nodes[m_index(n)].peel == Peel::REMOVED; }
     bool hasChordFree() const { return !m_chordFree.empty(); }
 
     /// The chord-free candidate of smallest id, other than the two base nodes.
@@ -162,14 +174,24 @@ public:
     /// every remaining neighbour stops counting n.
     void peel(node n) {
         const std::size_t in = m_index(n);
-        m_state[in] = Peel::REMOVED;
+        m_nodes[in].peel = Peel::REMOVED;
         m_chordFree.erase(in);
-        for (std::size_t k = m_begin[in]; k < m_end[in]; ++k) {
-            const std::size_t ix = m_neighbours[k];
-            if (m_state[ix] == Peel::REMOVED) {
+        const unsigned first = m_begin[in];
+        const unsigned last = m_begin[in + 1];
+        // The neighbours' states and lists are scattered; asking for all of them first lets
+        // the fetches overlap instead of following one another.
+        for (unsigned k = first; k < last; ++k) {
+            const std::size_t ix = m_neighbours[k].id;
+            __builtin_prefetch(&m_nodes[ix]);
+            __builtin_prefetch(&m_begin[ix]);
+        }
+        for (unsigned k = first; k < last; ++k) {
+            const std::size_t ix = m_neighbours[k].id;
+            NodeState& x = m_nodes[ix];
+            if (x.peel == Peel::REMOVED) {
                 continue;
             }
-            if (m_count[ix]-- == 3 && isTracked(ix)) {
+            if (x.count-- == 3 && isTracked(ix)) {
                 m_chordFree.insert(ix);
             }
             addCandidate(ix);
@@ -178,35 +200,42 @@ public:
 
 private:
     void addCandidate(std::size_t im) {
-        if (m_state[im] != Peel::OUTSIDE) {
+        NodeState& m = m_nodes[im];
+        if (m.peel != Peel::OUTSIDE) {
             return;
         }
-        m_state[im] = Peel::CANDIDATE;
-        for (std::size_t k = m_begin[im]; k < m_end[im]; ++k) {
-            const std::size_t ix = m_neighbours[k];
-            if (m_state[ix] == Peel::REMOVED) {
+        m.peel = Peel::CANDIDATE;
+        const unsigned first = m_begin[im];
+        const unsigned last = m_begin[im + 1];
+        for (unsigned k = first; k < last; ++k) {
+            __builtin_prefetch(&m_nodes[m_neighbours[k].id]);
+        }
+        for (unsigned k = first; k < last; ++k) {
+            const std::size_t ix = m_neighbours[k].id;
+            NodeState& x = m_nodes[ix];
+            if (x.peel == Peel::REMOVED) {
                 continue;
             }
             // A loop at m counts at both of its ends, as a walk of m's neighbours meets it.
-            if (++m_count[ix] == 3 && ix != im && isTracked(ix)) {
+            if (++x.count == 3 && ix != im && isTracked(ix)) {
                 m_chordFree.erase(ix);
             }
         }
-        if (m_count[im] < 3 && isTracked(im)) {
+        if (m.count < 3 && isTracked(im)) {
             m_chordFree.insert(im);
         }
     }
 
     bool isTracked(std::size_t i) const {
-        return m_state[i] == Peel::CANDIDATE && i != m_i0 && i != m_i1;
+        return m_nodes[i].peel == Peel::CANDIDATE && i != m_i0 && i != m_i1;
     }
 
     NodeIndex m_index;
-    std::vector<std::uint32_t> m_neighbours;
-    std::vector<std::size_t> m_begin;
-    std::vector<std::size_t> m_end;
-    std::vector<Peel> m_state;
-    std::vector<std::uint32_t> m_count;
+    // The neighbours of index i, as indices in node handles: m_neighbours[m_begin[i]] ..
+    // m_neighbours[m_begin[i + 1] - 1].
+    std::vector<unsigned> m_begin;
+    std::vector<node> m_neighbours;
+    std::vector<NodeState> m_nodes;
     MinBitTree m_chordFree;
     std::size_t m_i0;
     std::size_t m_i1;
