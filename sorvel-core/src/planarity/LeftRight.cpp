@@ -45,7 +45,7 @@ public:
 private:
     void simplify();
     void orient();
-    void finishEdge(u32 ei, u32 srcHeight, u32 e);
+    void finishEdge(u32 ei, u32 e);
     void renumber();
     bool test();
     bool addConstraints(u32 ei, u32 e, u32 stackBottom);
@@ -78,13 +78,13 @@ private:
     std::vector<u32> m_loopFirst, m_loopNext, m_loopEnd;
 
     // Orientation phase, under the input's node ids and simple edge ids; the ends of an
-    // oriented edge are already given by their preorder numbers, which renumber() needs.
+    // oriented edge are already given by their preorder numbers, which renumber() needs. The
+    // nesting depth follows from the lowpoints and the source's height, so it is not kept.
     struct OrientedEdge {
         u32 src;
         u32 dst;
         u32 lowpt;
         u32 lowpt2;
-        int nesting;
         // The input end at m_endA until oriented, then the one at the source.
         u32 end;
         // NONE, or 2 * (first twin record) + (1 when the source is m_endA).
@@ -215,7 +215,7 @@ void LeftRight::simplify() {
                 su.slot = static_cast<u32>(m_endA.size());
                 m_endA.push_back(v);
                 m_endB.push_back(u);
-                m_oe.push_back(OrientedEdge{NONE, NONE, 0, 0, 0, x, NONE});
+                m_oe.push_back(OrientedEdge{NONE, NONE, 0, 0, x, NONE});
                 ++scratch[v].degree;
                 ++su.degree;
                 continue;
@@ -259,12 +259,8 @@ void LeftRight::simplify() {
     release(m_endB);
 }
 
-void LeftRight::finishEdge(u32 ei, u32 srcHeight, u32 e) {
-    OrientedEdge& a = m_oe[ei];
-    a.nesting = 2 * static_cast<int>(a.lowpt);
-    if (a.lowpt2 < srcHeight) {
-        a.nesting += 1; // chordal
-    }
+void LeftRight::finishEdge(u32 ei, u32 e) {
+    const OrientedEdge& a = m_oe[ei];
     if (e == NONE) {
         return;
     }
@@ -360,7 +356,7 @@ void LeftRight::orient() {
                 }
                 a.dst = nw.pre;
                 a.lowpt = nw.height;
-                finishEdge(edge, nv.height, top.parentEdge);
+                finishEdge(edge, top.parentEdge);
             }
             if (descended) {
                 continue;
@@ -370,7 +366,7 @@ void LeftRight::orient() {
             if (top.parentEdge != NONE) {
                 // The tree edge into v is complete once v is: its lowpoints feed its parent,
                 // which is next on the stack.
-                finishEdge(top.parentEdge, nv.height - 1, stack.back().parentEdge);
+                finishEdge(top.parentEdge, stack.back().parentEdge);
             }
         }
     }
@@ -392,8 +388,9 @@ void LeftRight::renumber() {
     std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
     m_e.resize(m_m);
     for (const OrientedEdge& a : m_oe) {
-        m_e[fill[a.src]++] =
-            Edge{a.dst, a.lowpt, NONE, NONE, a.nesting, 1, a.end, a.twins};
+        const bool chordal = a.lowpt2 < m_height[a.src];
+        const int nesting = 2 * static_cast<int>(a.lowpt) + (chordal ? 1 : 0);
+        m_e[fill[a.src]++] = Edge{a.dst, a.lowpt, NONE, NONE, nesting, 1, a.end, a.twins};
     }
     release(fill);
     release(m_oe);
@@ -607,14 +604,35 @@ void LeftRight::embedSimple() {
     for (u32 v = 0; v < m_n; ++v) {
         sortRun(out.begin() + m_outStart[v], out.begin() + m_outStart[v + 1], bySignedNesting);
     }
+    // What the walk below reads of each edge, in the order it reads them; the edge records
+    // go before the darts are made.
+    struct Placed {
+        u32 id;
+        u32 dst;
+        u32 end;
+        int side;
+    };
+    std::vector<Placed> placed(m_m);
+    for (u32 i = 0; i < m_m; ++i) {
+        const Edge& a = m_e[out[i]];
+        placed[i] = Placed{out[i], a.dst, a.end, a.side};
+    }
+    release(out);
+    if (!m_twinEnd.empty()) {
+        m_twinsOf.resize(m_m);
+        for (u32 id = 0; id < m_m; ++id) {
+            m_twinsOf[id] = m_e[id].twins;
+        }
+    }
+    release(m_e);
 
     m_head.assign(m_n, NONE);
     m_dart.resize(2 * static_cast<std::size_t>(m_m));
     for (u32 v = 0; v < m_n; ++v) {
         u32 last = NONE;
         for (u32 i = m_outStart[v]; i < m_outStart[v + 1]; ++i) {
-            const u32 d = 2 * out[i];
-            m_dart[d].end = m_e[out[i]].end;
+            const u32 d = 2 * placed[i].id;
+            m_dart[d].end = placed[i].end;
             if (last == NONE) {
                 m_head[v] = d;
             } else {
@@ -658,8 +676,8 @@ void LeftRight::embedSimple() {
             const u32 v = m_stack.back();
             bool descended = false;
             while (pos[v] < m_outStart[v + 1]) {
-                const u32 ei = out[pos[v]++];
-                const Edge& a = m_e[ei];
+                const Placed& a = placed[pos[v]++];
+                const u32 ei = a.id;
                 const u32 w = a.dst;
                 m_dart[2 * ei + 1].end = a.end ^ 1u;
                 if (w > v) {
@@ -682,13 +700,6 @@ void LeftRight::embedSimple() {
             }
         }
     }
-    if (!m_twinEnd.empty()) {
-        m_twinsOf.resize(m_m);
-        for (u32 id = 0; id < m_m; ++id) {
-            m_twinsOf[id] = m_e[id].twins;
-        }
-    }
-    release(m_e);
     release(m_outStart);
     release(m_parentEdge);
     release(m_height);
