@@ -149,9 +149,11 @@ void PlanarConMapImpl::traceFaces(std::vector<std::uint32_t>& faceBegin,
     // walk below then jumps through this one array of 4 bytes per end, much of which stays in
     // cache, instead of through the links.
     const std::size_t endBound = 2 * std::size_t{m_core.edgeIdBound()};
-    Array<std::uint32_t> following(endBound);
+    // Appended rather than sized up front, so the array is written once, not zeroed first.
+    Array<std::uint32_t> following;
+    following.reserve(endBound);
     for (std::uint32_t x = 0; x < endBound; ++x) {
-        following[x] = m_core.hasEdge(x / 2) ? m_core.nextEnd(x ^ 1u) : INVALID_ID;
+        following.push_back(m_core.hasEdge(x / 2) ? m_core.nextEnd(x ^ 1u) : INVALID_ID);
     }
     for (std::uint32_t v = 0; v < m_core.nodeIdBound(); ++v) {
         if (m_core.hasNode(v) && m_core.degree(v) != 0) {
