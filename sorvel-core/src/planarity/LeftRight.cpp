@@ -12,7 +12,10 @@
 // arithmetic. So each element's fields sit together in one record, and after the orientation
 // the nodes are renumbered in DFS preorder and the edges in the order the testing phase reads
 // them (by source, then nesting depth): the later phases then walk their arrays nearly in
-// sequence.
+// sequence. The orientation, which cannot avoid scattered reads, asks for them ahead. Each
+// dart carries the input end it stands for, so the rotation is written in preorder without
+// going back to the input's numbering but for one read per node. Every phase frees what the
+// later ones do not read, which keeps the peak near the largest single phase.
 
 #include "planarity/LeftRight.h"
 
