@@ -187,6 +187,17 @@ public:
         }
         return getOther(i);
     }
+    /// Asks the memory system for the place of index i's value ahead of a get or set at a
+    /// scattered index; changes nothing. Inlined always: a call that only prefetches has no
+    /// effect the compiler must keep.
+    [[gnu::always_inline]] void prefetch(unsigned int i) const {
+        if (state == VECT) {
+            const std::size_t k = i - minIndex;
+            if (k < vData->size()) {
+                __builtin_prefetch(&(*vData)[k]);
+            }
+        }
+    }
     /// Prepares for values at the indices below `bound`: filling them from the lowest one
     /// upwards then never moves the dense values. Changes nothing that get or set show.
     void reserve(unsigned int bound);

@@ -407,6 +407,7 @@ TEST(MutableContainer, MatchesAMapModelOverRandomOperationSequences) {
             ASSERT_EQ(c.get(index), expected(index)) << "step " << step;
             for (int k = 0; k < 4; ++k) {
                 const unsigned probe = base + below(width + 20) - (base >= 10 ? 10 : 0);
+                c.prefetch(probe);
                 ASSERT_EQ(c.get(probe), expected(probe)) << "step " << step << " probe " << probe;
             }
             if (step % 97 == 0) {
