@@ -187,6 +187,9 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         return false;
     }
 
+    // How far ahead the walks below ask for what they will read at scattered places.
+    constexpr unsigned PREFETCH_DISTANCE = 16;
+
     // Every node of the map is written once, in creation order, before the order is: the
     // container then sees dense data and stays a vector, where writes in the order of the
     // drawing (ids scattered) would first make it a hash map. An id that is no node of the map
@@ -247,6 +250,20 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
         // the contour. Any later neighbour will do for the others: their earlier neighbours
         // form one run around them after it.
         for (unsigned v = 0; v < idBound; ++v) {
+            // Where the lists of the coming nodes go, asked for in two steps: the start, then
+            // the place it names.
+            if (v + 2 * PREFETCH_DISTANCE < idBound) {
+                const unsigned ahead = canOrder.get(v + 2 * PREFETCH_DISTANCE);
+                if (ahead < size) {
+                    __builtin_prefetch(&wBegin[ahead]);
+                }
+            }
+            if (v + PREFETCH_DISTANCE < idBound) {
+                const unsigned ahead = canOrder.get(v + PREFETCH_DISTANCE);
+                if (ahead < size) {
+                    __builtin_prefetch(wAll.data() + wBegin[ahead]);
+                }
+            }
             const unsigned first = neighbourBegin[v];
             const unsigned last = neighbourBegin[v + 1];
             const unsigned k = first == last ? 0 : canOrder.get(v);
@@ -360,10 +377,27 @@ bool Kessan::drawFPP(Graph* map, const std::vector<node>& order) {
     std::vector<unsigned char>().swap(onContour);
 
     accumulateOffset(node(0), 0, deltaX, left, right);
-    for (node n : svl::iterate(map->allNodes())) {
-        const unsigned k = canOrder.get(n.id);
-        result->setNodeValue(
-            n, Coord(static_cast<float>(deltaX.get(k)), static_cast<float>(y.get(k)), 0));
+    // The coordinates are gathered for a batch of nodes at a time: the reads at scattered
+    // positions then overlap, which they hardly do between the calls that write them.
+    constexpr std::size_t BATCH = 256;
+    std::array<node, BATCH> batch;
+    std::array<int, BATCH> xs;
+    std::array<int, BATCH> ys;
+    std::unique_ptr<svl::Iterator<node>> nodes(map->allNodes());
+    while (nodes->hasNext()) {
+        std::size_t count = 0;
+        while (count < BATCH && nodes->hasNext()) {
+            batch[count++] = nodes->next();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned k = canOrder.get(batch[i].id);
+            xs[i] = deltaX.get(k);
+            ys[i] = y.get(k);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            result->setNodeValue(batch[i],
+                                 Coord(static_cast<float>(xs[i]), static_cast<float>(ys[i]), 0));
+        }
     }
     return true;
 }
@@ -380,6 +414,10 @@ void Kessan::accumulateOffset(node v, int delta, MutableContainer<int>& deltaX,
         const int x = deltaX.get(u.id) + parentX;
         deltaX.set(u.id, x);
         if (const node r = right.get(u.id); r.isValid()) {
+            // Its turn comes after the whole left subtree: time for its data to arrive.
+            deltaX.prefetch(r.id);
+            left.prefetch(r.id);
+            right.prefetch(r.id);
             stack.emplace_back(r, x);
         }
         if (const node l = left.get(u.id); l.isValid()) {
