@@ -21,12 +21,65 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace svl::detail::planarity {
 namespace {
 
 using u32 = std::uint32_t;
+
+// For the large arrays read at scattered places: on Linux they are put on huge pages where the
+// system allows it, so that a random read costs a cache miss without a page-table walk on top.
+// The memory still comes from operator new, aligned to a huge page.
+template <class T>
+struct LargeArrayAllocator {
+    using value_type = T;
+    LargeArrayAllocator() = default;
+    template <class U>
+    explicit LargeArrayAllocator(const LargeArrayAllocator<U>&) {}
+    static constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
+    static bool onHugePages(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        return bytes >= 4 * HUGE_PAGE;
+#else
+        static_cast<void>(bytes);
+        return false;
+#endif
+    }
+    static std::size_t rounded(std::size_t bytes) {
+        return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    }
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (!onHugePages(bytes)) {
+            return static_cast<T*>(::operator new(bytes));
+        }
+        void* p = ::operator new(rounded(bytes), std::align_val_t{HUGE_PAGE});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        madvise(p, rounded(bytes), MADV_HUGEPAGE);
+#endif
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (!onHugePages(bytes)) {
+            ::operator delete(p);
+            return;
+        }
+        ::operator delete(p, std::align_val_t{HUGE_PAGE});
+    }
+    template <class U>
+    bool operator==(const LargeArrayAllocator<U>&) const {
+        return true;
+    }
+};
+template <class T>
+using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
 
 struct Interval {
     u32 low = NONE;
@@ -73,7 +126,7 @@ private:
         u32 half;
     };
     std::vector<u32> m_adjStart;
-    std::vector<Half> m_adj;
+    LargeArray<Half> m_adj;
     // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order;
     // the heads sit in the edge records.
     std::vector<u32> m_twinNext, m_twinEnd;
@@ -102,8 +155,8 @@ private:
         u32 pos;
         u32 end;
     };
-    std::vector<OrientedEdge> m_oe;
-    std::vector<DfsNode> m_on;
+    LargeArray<OrientedEdge> m_oe;
+    LargeArray<DfsNode> m_on;
     // The input node of each preorder number.
     std::vector<u32> m_origOf;
 
@@ -121,7 +174,7 @@ private:
         u32 end;
         u32 twins;
     };
-    std::vector<Edge> m_e;
+    LargeArray<Edge> m_e;
     // Per edge, its twins field, kept for the rotation past m_e when the input has parallels.
     std::vector<u32> m_twinsOf;
     std::vector<u32> m_height, m_parentEdge, m_outStart;
@@ -136,14 +189,14 @@ private:
         u32 end;
     };
     std::vector<u32> m_head;
-    std::vector<Dart> m_dart;
+    LargeArray<Dart> m_dart;
 
     std::vector<u32> m_stack;
 };
 
-template <class T>
-void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
+template <class T, class A>
+void release(std::vector<T, A>& v) {
+    std::vector<T, A>().swap(v);
 }
 
 // A stable sort for the runs of one node: nearly always a handful of elements, sorted in place
@@ -178,7 +231,7 @@ void LeftRight::simplify() {
         u32 slot;
         u32 degree;
     };
-    std::vector<Scratch> scratch(m_n, Scratch{NONE, NONE, 0});
+    LargeArray<Scratch> scratch(m_n, Scratch{NONE, NONE, 0});
     std::vector<u32> twinLast;
     m_loopFirst.assign(m_n, NONE);
     // At most one simple edge per input edge: reserved once, the arrays are never copied while
@@ -615,7 +668,7 @@ void LeftRight::embedSimple() {
         u32 end;
         int side;
     };
-    std::vector<Placed> placed(m_m);
+    LargeArray<Placed> placed(m_m);
     for (u32 i = 0; i < m_m; ++i) {
         const Edge& a = m_e[out[i]];
         placed[i] = Placed{out[i], a.dst, a.end, a.side};
