@@ -353,7 +353,7 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     }
     detail::planarity::GraphAdjacency ga;
     detail::planarity::buildAdjacency(*g, ga);
-    const bool planar = detail::planarity::embed(ga.adjacency, rotation);
+    const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
     if (core != nullptr) {
         core->recordPlanarity(planar);
     }

@@ -47,7 +47,7 @@ bool PlanarityTest::isPlanarKeepingEmbedding(const Graph* g) {
     detail::planarity::GraphAdjacency ga;
     detail::planarity::buildAdjacency(*g, ga);
     std::vector<std::uint32_t> rotation;
-    const bool planar = detail::planarity::embed(ga.adjacency, rotation);
+    const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
     core->recordPlanarity(planar);
     if (planar) {
         core->keepEmbedding(std::move(ga.nodes), std::move(ga.adjacency.first),

@@ -114,6 +114,12 @@ void expectSameAsOracle(const EdgeList& g, std::uint64_t seed) {
         ASSERT_EQ(lr::embed(a, actual), planar);
         ASSERT_EQ(lr::isPlanar(a), planar);
         ASSERT_EQ(actual, expected);
+        // The releasing form must not depend on the ends it throws away early.
+        lr::Adjacency spent = a;
+        std::vector<std::uint32_t> released{7};
+        ASSERT_EQ(lr::embedReleasing(spent, released), planar);
+        ASSERT_EQ(released, expected);
+        ASSERT_EQ(spent.first, a.first);
     }
 }
 

@@ -94,7 +94,12 @@ struct ConflictPair {
 
 class LeftRight {
 public:
-    explicit LeftRight(const Adjacency& g) : m_g(g) {}
+    explicit LeftRight(const Adjacency& g) : m_g(g), m_endCount(g.ends.size()) {}
+    /// For a caller that reads nothing of g but `first` afterwards: its ends and their nodes
+    /// go as soon as the engine has its own simple graph, before the larger arrays come.
+    LeftRight(Adjacency& g, bool releaseEnds) : LeftRight(static_cast<const Adjacency&>(g)) {
+        m_releasable = releaseEnds ? &g : nullptr;
+    }
 
     bool run(std::vector<u32>* rotation);
 
@@ -115,6 +120,8 @@ private:
     void writeRotation(std::vector<u32>& rotation) const;
 
     const Adjacency& m_g;
+    std::size_t m_endCount;
+    Adjacency* m_releasable = nullptr;
     u32 m_n = 0;
     u32 m_m = 0;
 
@@ -763,7 +770,7 @@ void LeftRight::embedSimple() {
 
 void LeftRight::writeRotation(std::vector<u32>& rotation) const {
     const Adjacency& g = m_g;
-    rotation.resize(g.ends.size());
+    rotation.resize(m_endCount);
     // Loops open their node's range; the rest of it is filled from its end, below.
     if (!m_loopEnd.empty()) {
         for (u32 v = 0; v < m_n; ++v) {
@@ -820,6 +827,11 @@ void LeftRight::writeRotation(std::vector<u32>& rotation) const {
 
 bool LeftRight::run(std::vector<u32>* rotation) {
     simplify();
+    if (m_releasable != nullptr) {
+        release(m_releasable->ends);
+        release(m_releasable->endNode);
+        release(m_releasable->opposite);
+    }
     u32 touched = 0;
     for (u32 v = 0; v < m_n; ++v) {
         touched += m_adjStart[v + 1] > m_adjStart[v] ? 1u : 0u;
@@ -851,6 +863,16 @@ bool isPlanar(const Adjacency& g) {
 bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation) {
     rotation.clear();
     LeftRight lr(g);
+    if (!lr.run(&rotation)) {
+        rotation.clear();
+        return false;
+    }
+    return true;
+}
+
+bool embedReleasing(Adjacency& g, std::vector<std::uint32_t>& rotation) {
+    rotation.clear();
+    LeftRight lr(g, true);
     if (!lr.run(&rotation)) {
         rotation.clear();
         return false;

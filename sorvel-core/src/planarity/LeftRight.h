@@ -37,4 +37,9 @@ bool isPlanar(const Adjacency& g);
 /// `rotation` is left empty. O(n + m), no recursion.
 bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation);
 
+/// embed(g, rotation), for callers that need nothing of g afterwards but nodeCount and `first`:
+/// ends, endNode and opposite are emptied as soon as the engine has read them, which takes
+/// about a fifth off the peak of an embedding.
+bool embedReleasing(Adjacency& g, std::vector<std::uint32_t>& rotation);
+
 } // namespace svl::detail::planarity
