@@ -352,7 +352,7 @@ PlanarConMap* computePlanarConMap(Graph* g) {
         return new detail::PlanarConMapImpl(*g, nodes, std::move(first), std::move(rotation));
     }
     detail::planarity::GraphAdjacency ga;
-    detail::planarity::buildAdjacency(*g, ga);
+    detail::planarity::buildAdjacency(*g, ga, false);
     const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
     if (core != nullptr) {
         core->recordPlanarity(planar);

@@ -17,7 +17,7 @@ bool PlanarityTest::isPlanar(const Graph* g) {
         return true;
     }
     detail::planarity::GraphAdjacency ga;
-    detail::planarity::buildAdjacency(*g, ga);
+    detail::planarity::buildAdjacency(*g, ga, false);
     const bool planar = detail::planarity::isPlanar(ga.adjacency);
     if (const detail::GraphCore* core = detail::coreOf(g)) {
         core->recordPlanarity(planar);
@@ -45,7 +45,7 @@ bool PlanarityTest::isPlanarKeepingEmbedding(const Graph* g) {
         return isPlanar(g);
     }
     detail::planarity::GraphAdjacency ga;
-    detail::planarity::buildAdjacency(*g, ga);
+    detail::planarity::buildAdjacency(*g, ga, false);
     std::vector<std::uint32_t> rotation;
     const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
     core->recordPlanarity(planar);

@@ -8,12 +8,13 @@
 
 namespace svl::detail::planarity {
 
-void buildAdjacency(const Graph& g, GraphAdjacency& out) {
+void buildAdjacency(const Graph& g, GraphAdjacency& out, bool endNodes) {
     Adjacency& a = out.adjacency;
     const std::uint32_t nodeBound = g.nodeIdBound();
     a.nodeCount = nodeBound;
     a.first.assign(std::size_t{nodeBound} + 1, 0);
-    a.endNode.assign(2 * std::size_t{g.edgeIdBound()}, NONE);
+    const std::size_t endBound = 2 * std::size_t{g.edgeIdBound()};
+    a.endNode.clear();
     a.opposite.clear();
     out.nodes.clear();
 
@@ -39,11 +40,16 @@ void buildAdjacency(const Graph& g, GraphAdjacency& out) {
             }
             return true;
         }());
+        if (!endNodes) {
+            return;
+        }
+        a.endNode.resize(endBound);
         for (std::size_t x = 0; x < a.endNode.size(); ++x) {
             a.endNode[x] = c->endNode(static_cast<std::uint32_t>(x));
         }
         return;
     }
+    a.endNode.assign(endBound, NONE);
     if (c != nullptr) {
         out.nodes.reserve(c->nodeCount());
         for (std::uint32_t v = c->firstNode(); v != INVALID_ID; v = c->nextNode(v)) {

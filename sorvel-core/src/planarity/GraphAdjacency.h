@@ -20,6 +20,9 @@ struct GraphAdjacency {
 
 /// O(node id bound + edge id bound + m); reads our graphs' structure directly, any other
 /// implementation through its iterators.
-void buildAdjacency(const Graph& g, GraphAdjacency& out);
+/// With `endNodes` false, endNode stays empty whenever `opposite` is filled: for callers that
+/// find the node across an entry through oppositeAt alone (the planarity engine), which then
+/// need not hold a copy of the graph's end array.
+void buildAdjacency(const Graph& g, GraphAdjacency& out, bool endNodes = true);
 
 } // namespace svl::detail::planarity
