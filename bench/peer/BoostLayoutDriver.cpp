@@ -12,6 +12,8 @@
 #include <boost/graph/planar_canonical_ordering.hpp>
 #include <boost/property_map/property_map.hpp>
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
     report.add("build_s", secondsSince(start));
     // As on our side: the generator's lists are gone before the layout starts.
     list = svl::test::EdgeList{};
+    // Hands the generator's freed memory back to the system, so that it does not count as the
+    // layout's: the heap would otherwise keep it resident behind the graph's arrays.
+    malloc_trim(0);
 
     std::vector<GridPoint> drawing;
     start = Clock::now();

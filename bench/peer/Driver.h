@@ -125,6 +125,18 @@ inline unsigned long peakMemoryKib() {
     return static_cast<unsigned long>(usage.ru_maxrss);
 }
 
+/// The resident size now, in KiB, or 0 where /proc does not say.
+inline unsigned long residentMemoryKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtoul(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
 /// Width and height of the bounding box of integer points, and whether no two coincide; a
 /// drawing in which two nodes share a point cannot be a valid one, whatever its speed.
 struct GridExtent {

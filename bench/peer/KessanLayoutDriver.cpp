@@ -7,6 +7,7 @@
 #include <sorvel/PluginLoader.h>
 
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
     const std::size_t edgeCount = list.edges.size();
     list = svl::test::EdgeList{};
     std::vector<svl::node>().swap(nodes);
+    // Hands the generator's freed memory back to the system, so that it does not count as the
+    // layout's: the heap would otherwise keep it resident behind the graph's arrays.
+    malloc_trim(0);
+
+    // What the process holds before the layout: the graph, and what the generator left.
+    report.add("before_kib", residentMemoryKib());
 
     svl::LayoutProperty layout(g.get());
     start = Clock::now();
