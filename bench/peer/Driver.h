@@ -110,15 +110,23 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// The peak resident size of this process so far, in KiB: VmHWM where /proc has it, else
-/// getrusage's ru_maxrss (also KiB on Linux).
-inline unsigned long peakMemoryKib() {
+/// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in KiB, or 0 where there is none.
+inline unsigned long statusKib(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtoul(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(key, 0) == 0) {
+            return std::strtoul(line.c_str() + std::strlen(key), nullptr, 10);
         }
+    }
+    return 0;
+}
+
+/// The peak resident size of this process so far, in KiB: VmHWM where /proc has it, else
+/// getrusage's ru_maxrss (also KiB on Linux).
+inline unsigned long peakMemoryKib() {
+    if (const unsigned long peak = statusKib("VmHWM:"); peak != 0) {
+        return peak;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -127,14 +135,7 @@ inline unsigned long peakMemoryKib() {
 
 /// The resident size now, in KiB, or 0 where /proc does not say.
 inline unsigned long residentMemoryKib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtoul(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return 0;
+    return statusKib("VmRSS:");
 }
 
 /// Width and height of the bounding box of integer points, and whether no two coincide; a
