@@ -2,19 +2,12 @@
 
 #include <sorvel/Assert.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <utility>
 
 namespace svl::detail {
 
 GraphHolder::~GraphHolder() = default;
-
-void adviseHugePages(void* p, std::size_t bytes) noexcept {
-    // Only a hint: where huge pages are off or unsupported the array works as it is.
-    madvise(p, bytes, MADV_HUGEPAGE);
-}
 
 namespace {
 // Above every id a hierarchy can hand out, so id arithmetic never meets the markers.

@@ -3,6 +3,8 @@
 #include <sorvel/Graph.h>
 #include <sorvel/PlanarConMap.h>
 
+#include "ArrayAllocator.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,46 +18,6 @@ namespace svl::detail {
 
 class GraphCore;
 
-/// Allocates arrays of 2 MiB and more on huge-page boundaries and asks the kernel to back them
-/// with huge pages: walks over the incidence lists of 10^6 and more elements jump across the
-/// whole array, and with 4 KiB pages nearly every step would also miss the TLB. Smaller arrays
-/// come from the ordinary heap. Both go through operator new, so allocation failures throw.
-template <class T>
-struct ArrayAllocator {
-    using value_type = T;
-    static constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
-    ArrayAllocator() = default;
-    template <class U>
-    constexpr ArrayAllocator(const ArrayAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n);
-    void deallocate(T* p, std::size_t n) noexcept;
-    friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) { return true; }
-};
-
-void adviseHugePages(void* p, std::size_t bytes) noexcept;
-
-template <class T>
-T* ArrayAllocator<T>::allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < HUGE_PAGE) {
-        return std::allocator<T>().allocate(n);
-    }
-    void* p = ::operator new (bytes, std::align_val_t{HUGE_PAGE});
-    adviseHugePages(p, bytes);
-    return static_cast<T*>(p);
-}
-
-template <class T>
-void ArrayAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < HUGE_PAGE) {
-        std::allocator<T>().deallocate(p, n);
-    } else {
-        ::operator delete (p, std::align_val_t{HUGE_PAGE});
-    }
-}
-
-template <class T>
-using Array = std::vector<T, ArrayAllocator<T>>;
 
 /// The non-template face of every GraphImpl: how a GraphCore reaches the public object that
 /// owns it, and the hook that object gets when its own structure changes.

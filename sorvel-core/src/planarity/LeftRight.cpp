@@ -24,62 +24,18 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "ArrayAllocator.h"
 
 namespace svl::detail::planarity {
 namespace {
 
 using u32 = std::uint32_t;
 
-// For the large arrays read at scattered places: on Linux they are put on huge pages where the
-// system allows it, so that a random read costs a cache miss without a page-table walk on top.
-// The memory still comes from operator new, aligned to a huge page.
+// For the large arrays read at scattered places: on huge pages where the system allows it, so
+// that a random read costs a cache miss without a page-table walk on top. Each lives for one
+// phase only, so below a few huge pages the zeroing would cost more than the walks save.
 template <class T>
-struct LargeArrayAllocator {
-    using value_type = T;
-    LargeArrayAllocator() = default;
-    template <class U>
-    explicit LargeArrayAllocator(const LargeArrayAllocator<U>&) {}
-    static constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
-    static bool onHugePages(std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        return bytes >= 4 * HUGE_PAGE;
-#else
-        static_cast<void>(bytes);
-        return false;
-#endif
-    }
-    static std::size_t rounded(std::size_t bytes) {
-        return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    }
-    T* allocate(std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        if (!onHugePages(bytes)) {
-            return static_cast<T*>(::operator new(bytes));
-        }
-        void* p = ::operator new(rounded(bytes), std::align_val_t{HUGE_PAGE});
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p, rounded(bytes), MADV_HUGEPAGE);
-#endif
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        if (!onHugePages(bytes)) {
-            ::operator delete(p);
-            return;
-        }
-        ::operator delete(p, std::align_val_t{HUGE_PAGE});
-    }
-    template <class U>
-    bool operator==(const LargeArrayAllocator<U>&) const {
-        return true;
-    }
-};
-template <class T>
-using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
+using LargeArray = Array<T, 4 * HUGE_PAGE>;
 
 struct Interval {
     u32 low = NONE;
