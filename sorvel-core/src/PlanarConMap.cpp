@@ -360,12 +360,9 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     if (!planar) {
         return nullptr;
     }
-    // The ends and their nodes are as large as the map's own arrays: gone before the map is
-    // built, they do not add to the peak.
-    nodes = std::move(ga.nodes);
-    first = std::move(ga.adjacency.first);
-    ga = {};
-    return new detail::PlanarConMapImpl(*g, nodes, std::move(first), std::move(rotation));
+    // embedReleasing left ga with its node list and ranges only, which the map takes over.
+    return new detail::PlanarConMapImpl(*g, ga.nodes, std::move(ga.adjacency.first),
+                                        std::move(rotation));
 }
 
 edge nextFaceEdge(Graph* map, edge e, node n) {
