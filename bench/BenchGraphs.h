@@ -51,6 +51,13 @@ inline Family familyOf(const benchmark::State& state) {
     return static_cast<Family>(state.range(0));
 }
 
+/// Items per second from `itemsPerIteration`, and the family's name as the row's label, for a
+/// benchmark registered with the arguments {family, size}.
+inline void countItems(benchmark::State& state, std::int64_t itemsPerIteration) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * itemsPerIteration);
+    state.SetLabel(test::familyName(familyOf(state)));
+}
+
 /// The generated graph of a benchmark registered with the arguments {family, size}.
 inline const EdgeList& inputOf(const benchmark::State& state, std::uint64_t seedBase) {
     return generated(familyOf(state), static_cast<unsigned>(state.range(1)), seedBase);

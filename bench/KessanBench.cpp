@@ -40,8 +40,7 @@ const EdgeList& inputOf(const benchmark::State& state) {
     return svl::bench::inputOf(state, 20260);
 }
 void perNode(benchmark::State& state) {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(1));
-    state.SetLabel(svl::test::familyName(familyOf(state)));
+    svl::bench::countItems(state, state.range(1));
 }
 
 /// A plugin bound to a graph and a layout, as the framework makes it.

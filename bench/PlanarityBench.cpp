@@ -32,9 +32,7 @@ const EdgeList& inputOf(const benchmark::State& state) {
     return svl::bench::inputOf(state, 7100);
 }
 void perEdge(benchmark::State& state) {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(inputOf(state).edges.size()));
-    state.SetLabel(svl::test::familyName(familyOf(state)));
+    svl::bench::countItems(state, static_cast<std::int64_t>(inputOf(state).edges.size()));
 }
 
 void BM_PlanarityIsPlanar(benchmark::State& state) {

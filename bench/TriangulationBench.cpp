@@ -37,8 +37,7 @@ const EdgeList& graphOf(const benchmark::State& state) {
 }
 
 void perNode(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(1));
-    state.SetLabel(svl::test::familyName(familyOf(state)));
+    svl::bench::countItems(state, state.range(1));
 }
 
 /// Runs `work` on a fresh graph per iteration; building and destroying it is not timed.
