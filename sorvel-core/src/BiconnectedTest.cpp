@@ -77,9 +77,9 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
         return;
     }
     // A rotation kept by the planarity test of this very graph comes in the layout of ga.
-    std::vector<u32> keptNodes;
-    std::vector<u32> keptFirst;
-    std::vector<u32> rotation;
+    detail::IdArray keptNodes;
+    detail::IdArray keptFirst;
+    detail::IdArray rotation;
     const detail::GraphCore* core = detail::coreOf(g);
     if ((core == nullptr || !core->takeEmbedding(keptNodes, keptFirst, rotation)) &&
         !pl::embed(ga.adjacency, rotation)) {

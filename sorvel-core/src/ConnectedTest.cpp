@@ -12,7 +12,7 @@ namespace {
 // Components by an explicit-stack walk; reads our graphs' lists directly when it can.
 unsigned countComponents(const Graph& g, unsigned stopAfter) {
     std::vector<char> seen(g.nodeIdBound(), 0);
-    std::vector<std::uint32_t> stack;
+    detail::IdArray stack;
     unsigned components = 0;
     const detail::GraphCore* c = detail::coreOf(&g);
     auto visitFrom = [&](std::uint32_t r) {

@@ -66,16 +66,16 @@ void GraphCore::recordPlanarity(bool isPlanar) const {
     m_planarity.store(2 * (m_version + 1) + (isPlanar ? 1u : 0u), std::memory_order_relaxed);
 }
 
-void GraphCore::keepEmbedding(std::vector<std::uint32_t> nodes, std::vector<std::uint32_t> first,
-                              std::vector<std::uint32_t> rotation) const {
+void GraphCore::keepEmbedding(IdArray nodes, IdArray first,
+                              IdArray rotation) const {
     auto kept = std::make_unique<KeptEmbedding>(
         KeptEmbedding{m_version, std::move(nodes), std::move(first), std::move(rotation)});
     const std::lock_guard<std::mutex> lock(m_keptMutex);
     m_kept = std::move(kept);
 }
 
-bool GraphCore::takeEmbedding(std::vector<std::uint32_t>& nodes, std::vector<std::uint32_t>& first,
-                              std::vector<std::uint32_t>& rotation) const {
+bool GraphCore::takeEmbedding(IdArray& nodes, IdArray& first,
+                              IdArray& rotation) const {
     std::unique_ptr<KeptEmbedding> kept;
     {
         const std::lock_guard<std::mutex> lock(m_keptMutex);
@@ -452,19 +452,19 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     return e;
 }
 
-void GraphCore::endsByNode(std::vector<std::uint32_t>& first,
-                           std::vector<std::uint32_t>& ends) const {
-    std::vector<std::uint32_t>* noOpposite = nullptr;
+void GraphCore::endsByNode(IdArray& first,
+                           IdArray& ends) const {
+    IdArray* noOpposite = nullptr;
     groupEnds(first, ends, noOpposite);
 }
 
-void GraphCore::endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
-                           std::vector<std::uint32_t>& opposite) const {
+void GraphCore::endsByNode(IdArray& first, IdArray& ends,
+                           IdArray& opposite) const {
     groupEnds(first, ends, &opposite);
 }
 
-void GraphCore::groupEnds(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
-                          std::vector<std::uint32_t>* opposite) const {
+void GraphCore::groupEnds(IdArray& first, IdArray& ends,
+                          IdArray* opposite) const {
     const std::uint32_t bound = nodeIdBound();
     first.assign(std::size_t{bound} + 1, 0);
     std::uint32_t total = 0;
@@ -582,9 +582,9 @@ void GraphCore::copyFrom(const Graph& source) {
     }
 }
 
-void GraphCore::copyWithRotation(const GraphCore& other, const std::vector<std::uint32_t>& nodes,
-                                 const std::vector<std::uint32_t>& first,
-                                 const std::vector<std::uint32_t>& rotation) {
+void GraphCore::copyWithRotation(const GraphCore& other, const IdArray& nodes,
+                                 const IdArray& first,
+                                 const IdArray& rotation) {
     SVL_ASSERT(isRoot() && m_nodeCount == 0 && m_children.empty());
     m_hierarchy->endNode = other.m_hierarchy->endNode;
     m_hierarchy->nodeBound = other.m_hierarchy->nodeBound;

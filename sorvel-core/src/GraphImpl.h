@@ -99,10 +99,10 @@ public:
     /// loop's source end first. That is the incidence order unless setIncidenceOrder or
     /// addEdgeAt changed it. On large graphs much faster than walking the incidence lists,
     /// whose links jump across memory. O(id bound + m); replaces both vectors' contents.
-    void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends) const;
+    void endsByNode(IdArray& first, IdArray& ends) const;
     /// The same, and opposite[i] is the node across ends[i], filled in the same pass.
-    void endsByNode(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
-                    std::vector<std::uint32_t>& opposite) const;
+    void endsByNode(IdArray& first, IdArray& ends,
+                    IdArray& opposite) const;
     /// True while every node's incidence order is the one endsByNode lists: nothing but
     /// addEdge and removals shaped this graph or the graph it was cloned or copied from. False
     /// for good after setIncidenceOrder, addEdgeAt or a copy of a graph that is not ours.
@@ -119,10 +119,10 @@ public:
     /// (nodes in allNodes order, each node's ends from first[v]), left by a planarity test for
     /// the one embedding that follows it: takeEmbedding hands it over once, and only while the
     /// graph is unchanged; any change drops it. Safe beside concurrent readers.
-    void keepEmbedding(std::vector<std::uint32_t> nodes, std::vector<std::uint32_t> first,
-                       std::vector<std::uint32_t> rotation) const;
-    bool takeEmbedding(std::vector<std::uint32_t>& nodes, std::vector<std::uint32_t>& first,
-                       std::vector<std::uint32_t>& rotation) const;
+    void keepEmbedding(IdArray nodes, IdArray first,
+                       IdArray rotation) const;
+    bool takeEmbedding(IdArray& nodes, IdArray& first,
+                       IdArray& rotation) const;
 
     /// One past the largest node / edge id ever handed out in the hierarchy.
     std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
@@ -180,9 +180,9 @@ public:
     /// range listing every end at v once (trusted; checked in expensive builds). The links are
     /// written once, straight from the rotation, instead of copied and then rewritten node by
     /// node with the checks setIncidenceOrder makes on outside input.
-    void copyWithRotation(const GraphCore& source, const std::vector<std::uint32_t>& nodes,
-                          const std::vector<std::uint32_t>& first,
-                          const std::vector<std::uint32_t>& rotation);
+    void copyWithRotation(const GraphCore& source, const IdArray& nodes,
+                          const IdArray& first,
+                          const IdArray& rotation);
 
     /// False, with the broken invariant named in `why`, when the lists, counts, degrees or the
     /// sub-graph inclusion are inconsistent. O(n + m) per graph of the subtree.
@@ -226,8 +226,8 @@ private:
     void dropNode(std::uint32_t n);
     void notify();
     /// endsByNode, with the opposite nodes when `opposite` is given.
-    void groupEnds(std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& ends,
-                   std::vector<std::uint32_t>* opposite) const;
+    void groupEnds(IdArray& first, IdArray& ends,
+                   IdArray* opposite) const;
     /// Calls enter(g) for this graph and, parents first, for the graphs below it; a graph for
     /// which enter answers false is not descended into. Allocates nothing.
     template <class Enter>
@@ -256,9 +256,9 @@ private:
     mutable std::atomic<std::uint64_t> m_planarity{0};
     struct KeptEmbedding {
         std::uint64_t version;
-        std::vector<std::uint32_t> nodes;
-        std::vector<std::uint32_t> first;
-        std::vector<std::uint32_t> rotation;
+        IdArray nodes;
+        IdArray first;
+        IdArray rotation;
     };
     mutable std::mutex m_keptMutex;
     mutable std::unique_ptr<KeptEmbedding> m_kept;

@@ -73,7 +73,7 @@ private:
 template <typename T>
 class FaceWalkIterator final : public Iterator<T> {
 public:
-    FaceWalkIterator(const PlanarConMapImpl& map, const std::vector<std::uint32_t>& darts,
+    FaceWalkIterator(const PlanarConMapImpl& map, const detail::IdArray& darts,
                      std::uint32_t begin, std::uint32_t end)
         : m_map(map), m_darts(darts), m_i(begin), m_end(end) {}
     bool hasNext() override { return m_i < m_end && m_i < m_darts.size(); }
@@ -88,16 +88,16 @@ public:
 
 private:
     const PlanarConMapImpl& m_map;
-    const std::vector<std::uint32_t>& m_darts;
+    const detail::IdArray& m_darts;
     std::uint32_t m_i;
     std::uint32_t m_end;
 };
 
 } // namespace
 
-PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
-                                   std::vector<std::uint32_t> first,
-                                   std::vector<std::uint32_t> rotation)
+PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const detail::IdArray& nodes,
+                                   detail::IdArray first,
+                                   detail::IdArray rotation)
     : GraphImpl<PlanarConMap>() {
     if (const GraphCore* core = coreOf(&source)) {
         m_core.copyWithRotation(*core, nodes, first, rotation);
@@ -116,8 +116,8 @@ PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const std::vector<std::u
 void PlanarConMapImpl::structureChanged() {
     m_facesValid = false;
     if (m_core.version() != m_rotationVersion) {
-        std::vector<std::uint32_t>().swap(m_rotationFirst);
-        std::vector<std::uint32_t>().swap(m_rotation);
+        detail::IdArray().swap(m_rotationFirst);
+        detail::IdArray().swap(m_rotation);
     }
 }
 
@@ -133,9 +133,9 @@ void PlanarConMapImpl::ensureFaces() {
     }());
 }
 
-template <class Dart>
-void PlanarConMapImpl::traceFaces(std::vector<std::uint32_t>& faceBegin,
-                                  std::vector<Dart>& darts) const {
+template <class Begins, class Darts>
+void PlanarConMapImpl::traceFaces(Begins& faceBegin, Darts& darts) const {
+    using Dart = typename Darts::value_type;
     faceBegin.clear();
     darts.clear();
     // One bit per end: for 10^6 nodes a few hundred KiB that stay in cache, where the walk
@@ -345,9 +345,9 @@ PlanarConMap* computePlanarConMap(Graph* g) {
         return nullptr;
     }
     const detail::GraphCore* core = detail::coreOf(g);
-    std::vector<std::uint32_t> nodes;
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> rotation;
+    detail::IdArray nodes;
+    detail::IdArray first;
+    detail::IdArray rotation;
     if (core != nullptr && core->takeEmbedding(nodes, first, rotation)) {
         return new detail::PlanarConMapImpl(*g, nodes, std::move(first), std::move(rotation));
     }

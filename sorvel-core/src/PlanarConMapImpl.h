@@ -8,6 +8,8 @@
 
 #include "GraphImpl.h"
 
+#include "ArrayAllocator.h"
+
 namespace svl::detail {
 
 /// Our planar map: a root copy of the graph it was built from whose incidence orders are the
@@ -18,8 +20,8 @@ public:
     /// A copy of `source` with node v's incidence order replaced by
     /// rotation[first[v]] .. rotation[first[v + 1] - 1] (edge ends of source).
     /// Keeps `first` and `rotation`.
-    PlanarConMapImpl(const Graph& source, const std::vector<std::uint32_t>& nodes,
-                     std::vector<std::uint32_t> first, std::vector<std::uint32_t> rotation);
+    PlanarConMapImpl(const Graph& source, const IdArray& nodes,
+                     IdArray first, IdArray rotation);
 
     Iterator<Face>* getFaces() override;
     Iterator<node>* getFaceNodes(Face f) override;
@@ -51,11 +53,11 @@ public:
 
     /// Faces as runs of darts: face f leaves the nodes of its walk along the ends
     /// faceDarts()[faceBegin()[f]] .. faceDarts()[faceBegin()[f + 1] - 1].
-    const std::vector<std::uint32_t>& faceBegin() {
+    const IdArray& faceBegin() {
         ensureFaces();
         return m_faceBegin;
     }
-    const std::vector<std::uint32_t>& faceDarts() {
+    const IdArray& faceDarts() {
         ensureFaces();
         return m_faceDarts;
     }
@@ -63,22 +65,23 @@ public:
 private:
     void ensureFaces();
     /// Every face in the order getFaces numbers them, as runs of darts from faceBegin[f] on;
-    /// Dart is std::uint32_t or node, built from the end. Replaces both vectors' contents.
-    template <class Dart>
-    void traceFaces(std::vector<std::uint32_t>& faceBegin, std::vector<Dart>& darts) const;
+    /// the darts are end ids or nodes, built from the end; the arrays are the map's own or a
+    /// caller's. Replaces both arrays' contents.
+    template <class Begins, class Darts>
+    void traceFaces(Begins& faceBegin, Darts& darts) const;
     /// The end of e at n (the source end of a loop); INVALID_ID when e is not incident to n.
     std::uint32_t endAt(edge e, node n) const;
 
     // The rotation the map was built from, as one array by node id: while the map is
     // unchanged (version m_rotationVersion) it is read in sequence instead of along the
     // incidence lists, whose links jump across memory.
-    std::vector<std::uint32_t> m_rotationFirst;
-    std::vector<std::uint32_t> m_rotation;
+    IdArray m_rotationFirst;
+    IdArray m_rotation;
     std::uint64_t m_rotationVersion = 0;
 
     bool m_facesValid = false;
-    std::vector<std::uint32_t> m_faceBegin;
-    std::vector<std::uint32_t> m_faceDarts;
+    IdArray m_faceBegin;
+    IdArray m_faceDarts;
 };
 
 } // namespace svl::detail

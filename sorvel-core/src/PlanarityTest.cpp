@@ -46,7 +46,7 @@ bool PlanarityTest::isPlanarKeepingEmbedding(const Graph* g) {
     }
     detail::planarity::GraphAdjacency ga;
     detail::planarity::buildAdjacency(*g, ga, false);
-    std::vector<std::uint32_t> rotation;
+    detail::IdArray rotation;
     const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
     core->recordPlanarity(planar);
     if (planar) {

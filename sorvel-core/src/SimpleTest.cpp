@@ -14,13 +14,13 @@ namespace {
 // rather than ends (GraphCore::endsByNode) spares a scattered read per end.
 bool isSimpleCore(const detail::GraphCore& c) {
     const std::uint32_t bound = c.nodeIdBound();
-    std::vector<std::uint32_t> end(std::size_t{bound} + 1, 0);
+    detail::IdArray end(std::size_t{bound} + 1, 0);
     std::uint32_t total = 0;
     for (std::uint32_t v = 0; v < bound; ++v) {
         end[v] = total;
         total += c.hasNode(v) ? c.degree(v) : 0;
     }
-    std::vector<std::uint32_t> neighbours(total);
+    detail::IdArray neighbours(total);
     for (std::uint32_t e = c.firstEdge(); e != INVALID_ID; e = c.nextEdge(e)) {
         const std::uint32_t s = c.source(e);
         const std::uint32_t t = c.target(e);
@@ -31,7 +31,7 @@ bool isSimpleCore(const detail::GraphCore& c) {
         neighbours[end[t]++] = s;
     }
     // end[v] now is where v's neighbours stop, and so where v + 1's begin.
-    std::vector<std::uint32_t> stamp(bound, INVALID_ID);
+    detail::IdArray stamp(bound, INVALID_ID);
     std::uint32_t begin = 0;
     for (std::uint32_t v = 0; v < bound; ++v) {
         for (std::uint32_t i = begin; i < end[v]; ++i) {
@@ -58,7 +58,7 @@ bool SimpleTest::isSimple(const Graph* g) {
     if (const detail::GraphCore* c = detail::coreOf(g)) {
         return isSimpleCore(*c);
     }
-    std::vector<std::uint32_t> stamp(g->nodeIdBound(), INVALID_ID);
+    detail::IdArray stamp(g->nodeIdBound(), INVALID_ID);
     for (node n : iterate(g->allNodes())) {
         for (edge e : iterate(g->incidentEdges(n))) {
             const node m = g->oppositeOf(e, n);

@@ -359,8 +359,8 @@ TEST(GraphImpl, EndsByNodeFollowEdgeOrderAndMatchUnchangedIncidenceLists) {
         sub->removeNode(node(static_cast<unsigned>(uniformBelow(rng, 30))));
         sub->newEdge(sub->anyNode(), sub->anyNode());
         const detail::GraphCore* c = detail::coreOf(sub);
-        std::vector<std::uint32_t> first;
-        std::vector<std::uint32_t> ends;
+        detail::IdArray first;
+        detail::IdArray ends;
         c->endsByNode(first, ends);
         ASSERT_EQ(first.size(), c->nodeIdBound() + 1u);
         EXPECT_EQ(ends.size(), 2u * c->edgeCount());

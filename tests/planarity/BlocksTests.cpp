@@ -24,8 +24,8 @@ namespace {
 namespace pl = detail::planarity;
 using u32 = std::uint32_t;
 
-std::vector<u32> shuffledNodes(unsigned n, std::uint64_t seed) {
-    std::vector<u32> nodes(n);
+detail::IdArray shuffledNodes(unsigned n, std::uint64_t seed) {
+    detail::IdArray nodes(n);
     std::iota(nodes.begin(), nodes.end(), 0u);
     std::mt19937_64 rng = makeRng(seed);
     std::shuffle(nodes.begin(), nodes.end(), rng);
@@ -34,7 +34,7 @@ std::vector<u32> shuffledNodes(unsigned n, std::uint64_t seed) {
 
 // Boost's blocks, articulation points and components of g's simple edges, against which ours
 // must give the same partition of the edges, whatever the numbers.
-void expectBlocksAsBoost(const EdgeList& g, const std::vector<u32>& nodes) {
+void expectBlocksAsBoost(const EdgeList& g, const detail::IdArray& nodes) {
     using BoostGraph =
         boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                               boost::property<boost::edge_index_t, std::size_t>>;
@@ -67,7 +67,7 @@ void expectBlocksAsBoost(const EdgeList& g, const std::vector<u32>& nodes) {
     EXPECT_EQ(blocks.blockCount, theirs.size());
     // One root per component, the first of its nodes in `nodes` order.
     std::set<int> seen;
-    std::vector<u32> firsts;
+    detail::IdArray firsts;
     for (u32 v : nodes) {
         if (seen.insert(component[v]).second) {
             firsts.push_back(v);
@@ -96,7 +96,7 @@ TEST(FindBlocks, AgreesWithBoostOnSimplePlanarAndNonPlanarGraphs) {
 // Boost's blocks are for simple graphs: these are counted by hand.
 TEST(FindBlocks, LoopsBelongToNoBlockAndParallelEdgesShareOne) {
     const EdgeList g{5, {{0, 1}, {1, 0}, {1, 1}, {1, 2}, {2, 3}, {3, 2}, {3, 3}, {4, 4}}};
-    std::vector<u32> nodes(5);
+    detail::IdArray nodes(5);
     std::iota(nodes.begin(), nodes.end(), 0u);
     const pl::Blocks blocks = pl::findBlocks(toAdjacency(g), nodes);
     EXPECT_EQ(blocks.blockCount, 3u);
@@ -109,7 +109,7 @@ TEST(FindBlocks, LoopsBelongToNoBlockAndParallelEdgesShareOne) {
     for (std::size_t loop : {2u, 6u, 7u}) {
         EXPECT_EQ(blocks.blockOfEdge[loop], pl::NONE);
     }
-    EXPECT_EQ(blocks.roots, (std::vector<u32>{0, 4}));
+    EXPECT_EQ(blocks.roots, (detail::IdArray{0, 4}));
 }
 
 // The new edges of biconnect, in order, and the rotation it leaves, folded into one number.
@@ -124,9 +124,9 @@ struct Biconnection {
     }
 };
 
-Biconnection biconnection(const EdgeList& g, const std::vector<u32>& nodes, bool handBlocks) {
+Biconnection biconnection(const EdgeList& g, const detail::IdArray& nodes, bool handBlocks) {
     const pl::Adjacency a = toAdjacency(g);
-    std::vector<u32> rotation;
+    detail::IdArray rotation;
     EXPECT_TRUE(pl::embed(a, rotation));
     const pl::Blocks blocks = pl::findBlocks(a, nodes);
     Biconnection b;
@@ -200,7 +200,7 @@ class RecordedBiconnection : public ::testing::TestWithParam<RecordedCase> {};
 
 TEST_P(RecordedBiconnection, AddsTheRecordedEdgesWithOrWithoutTheBlocksOfG) {
     const RecordedCase& c = GetParam();
-    std::vector<u32> nodes(c.graph.nodes);
+    detail::IdArray nodes(c.graph.nodes);
     std::iota(nodes.begin(), nodes.end(), 0u);
     if (c.shuffled) {
         nodes = shuffledNodes(c.graph.nodes, 99);

@@ -109,16 +109,16 @@ void expectSameAsOracle(const EdgeList& g, std::uint64_t seed) {
         SCOPED_TRACE("layout " + std::to_string(shape));
         const lr::Adjacency a = adjacencyOf(g, layout, deriveSeed(seed, shape));
         std::vector<std::uint32_t> expected;
-        std::vector<std::uint32_t> actual{7, 7, 7};
+        detail::IdArray actual{7, 7, 7};
         const bool planar = leftright_oracle::embed(a, expected);
         ASSERT_EQ(lr::embed(a, actual), planar);
         ASSERT_EQ(lr::isPlanar(a), planar);
-        ASSERT_EQ(actual, expected);
+        ASSERT_EQ(std::vector<std::uint32_t>(actual.begin(), actual.end()), expected);
         // The releasing form must not depend on the ends it throws away early.
         lr::Adjacency spent = a;
-        std::vector<std::uint32_t> released{7};
+        detail::IdArray released{7};
         ASSERT_EQ(lr::embedReleasing(spent, released), planar);
-        ASSERT_EQ(released, expected);
+        ASSERT_EQ(std::vector<std::uint32_t>(released.begin(), released.end()), expected);
         ASSERT_EQ(spent.first, a.first);
     }
 }

@@ -19,7 +19,7 @@ const unsigned SIZES[] = {1, 2, 3, 4, 7, 12, 30, 100, 400};
 // embedding they return is planar.
 void expectAgreement(const EdgeList& g) {
     const lr::Adjacency a = toAdjacency(g);
-    std::vector<std::uint32_t> rotation;
+    detail::IdArray rotation;
     const bool embedded = lr::embed(a, rotation);
     const bool expected = boostIsPlanar(g);
     ASSERT_EQ(embedded, expected);
@@ -163,7 +163,7 @@ class LeftRightSmall : public ::testing::TestWithParam<SmallCase> {};
 TEST_P(LeftRightSmall, AnswerAndEmbedding) {
     const SmallCase& c = GetParam();
     const lr::Adjacency a = toAdjacency(c.graph);
-    std::vector<std::uint32_t> rotation;
+    detail::IdArray rotation;
     ASSERT_EQ(lr::embed(a, rotation), c.planar);
     EXPECT_EQ(lr::isPlanar(a), c.planar);
     if (!c.planar) {
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(LeftRight, LeftRightSmall, ::testing::ValuesIn(SMALL_CA
 TEST(LeftRight, LongPathAndWideStarNeedNoRecursion) {
     for (const EdgeList& g : {path(2'000'000), star(2'000'000)}) {
         const lr::Adjacency a = toAdjacency(g);
-        std::vector<std::uint32_t> rotation;
+        detail::IdArray rotation;
         ASSERT_TRUE(lr::embed(a, rotation));
         std::string why;
         EXPECT_TRUE(isPlanarRotation(a, rotation, why)) << why;

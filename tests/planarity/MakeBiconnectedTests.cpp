@@ -79,9 +79,9 @@ TEST(Biconnect, KeepsItsEmbeddingPlanar) {
                          : triangulationMinusEdges(n, 0.3 + 0.05 * double(seed % 8), seed);
         g = relabel(g, seed);
         const pl::Adjacency a = toAdjacency(g);
-        std::vector<std::uint32_t> rotation;
+        detail::IdArray rotation;
         ASSERT_TRUE(pl::embed(a, rotation));
-        std::vector<std::uint32_t> nodes(g.nodes);
+        detail::IdArray nodes(g.nodes);
         std::iota(nodes.begin(), nodes.end(), 0u);
         auto nextId = static_cast<std::uint32_t>(g.edges.size());
         pl::Adjacency result;

@@ -27,7 +27,7 @@ Adjacency toAdjacency(const EdgeList& g) {
     return a;
 }
 
-bool isPlanarRotation(const Adjacency& g, const std::vector<std::uint32_t>& rotation,
+bool isPlanarRotation(const Adjacency& g, const detail::IdArray& rotation,
                       std::string& why) {
     const std::size_t endCount = g.ends.size();
     if (rotation.size() != endCount) {

@@ -17,6 +17,6 @@ detail::planarity::Adjacency toAdjacency(const EdgeList& g);
 /// whose faces (leave a node entered at end x along the end after x) satisfy Euler's formula
 /// in every component. Names the broken property in `why`.
 bool isPlanarRotation(const detail::planarity::Adjacency& g,
-                      const std::vector<std::uint32_t>& rotation, std::string& why);
+                      const detail::IdArray& rotation, std::string& why);
 
 } // namespace svl::test

@@ -52,7 +52,7 @@ private:
 // The rotation system of g growing with the new edges, as circular lists of places.
 class GrowingRotation {
 public:
-    GrowingRotation(const Adjacency& g, const std::vector<u32>& rotation,
+    GrowingRotation(const Adjacency& g, const IdArray& rotation,
                     const LargeArray<u32>& blockOfEdge, std::size_t newEdgeBound)
         : m_g(g), m_rotation(rotation), m_base(g.first[g.nodeCount]), m_head(g.nodeCount, NONE) {
         m_places.reserve(m_base + 2 * newEdgeBound);
@@ -161,11 +161,11 @@ private:
     }
 
     const Adjacency& m_g;
-    const std::vector<u32>& m_rotation;
+    const IdArray& m_rotation;
     const u32 m_base;
     LargeArray<u32> m_head;
     LargeArray<Place> m_places;
-    std::vector<u32> m_newEdges;
+    IdArray m_newEdges;
 };
 
 } // namespace
@@ -181,7 +181,7 @@ private:
 // Only which edges share a block decides anything, never a block's number. A bridge between
 // two components is a block of its own and leaves the others as they were, so the blocks of
 // g, each bridge added as one more, are the blocks of the connected graph.
-void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vector<u32>& rotation,
+void biconnect(const Adjacency& g, const IdArray& nodes, const IdArray& rotation,
                const std::function<u32(u32, u32)>& newEdge, Adjacency* result,
                const Blocks* blocksOfG) {
     Blocks own;
@@ -189,7 +189,7 @@ void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vec
         own = findBlocks(g, nodes);
         blocksOfG = &own;
     }
-    const std::vector<u32>& roots = blocksOfG->roots;
+    const IdArray& roots = blocksOfG->roots;
     SVL_ASSERT(roots.size() == blocksOfG->componentCount);
     const u32 bridgeCount = roots.empty() ? 0u : static_cast<u32>(roots.size() - 1);
     const u32 blockCount = blocksOfG->blockCount + bridgeCount;
@@ -201,7 +201,7 @@ void biconnect(const Adjacency& g, const std::vector<u32>& nodes, const std::vec
     }
 
     UnionFind sameBlock(blockCount);
-    std::vector<u32> around;
+    IdArray around;
     for (u32 v : nodes) {
         // The rotation at v stays as it is while v is walked: chords only touch u and w.
         const u32 h = rot.head(v);

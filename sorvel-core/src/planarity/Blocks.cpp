@@ -21,7 +21,7 @@ struct Frame {
 
 } // namespace
 
-Blocks findBlocks(const Adjacency& g, const std::vector<u32>& nodes) {
+Blocks findBlocks(const Adjacency& g, const IdArray& nodes) {
     Blocks result;
     result.blockOfEdge.assign(g.endNode.size() / 2, NONE);
     // Only the visit test and a back edge's target need the preorder number of any node.

@@ -24,13 +24,13 @@ struct Blocks {
     std::uint32_t componentCount = 0;
     std::uint32_t cutVertexCount = 0;
     /// The first node of each connected component in `nodes` order, where its search began.
-    std::vector<std::uint32_t> roots;
+    IdArray roots;
 };
 
 /// Hopcroft and Tarjan's lowpoint method with an edge stack, run from each of `nodes` not yet
 /// reached, in that order. Loops belong to no block; parallel edges share one. Blocks are
 /// numbered in the order they close. O(n + m), no recursion; besides the result it keeps 5
 /// bytes per node and 24 per node on the current search path.
-Blocks findBlocks(const Adjacency& g, const std::vector<std::uint32_t>& nodes);
+Blocks findBlocks(const Adjacency& g, const IdArray& nodes);
 
 } // namespace svl::detail::planarity

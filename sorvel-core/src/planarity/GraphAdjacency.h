@@ -7,6 +7,8 @@
 
 #include "planarity/LeftRight.h"
 
+#include "ArrayAllocator.h"
+
 namespace svl::detail::planarity {
 
 /// A graph of the framework as an adjacency array under its own ids: node v of the array is
@@ -15,7 +17,7 @@ namespace svl::detail::planarity {
 struct GraphAdjacency {
     Adjacency adjacency;
     /// The nodes of the graph in allNodes() order.
-    std::vector<std::uint32_t> nodes;
+    IdArray nodes;
 };
 
 /// O(node id bound + edge id bound + m); reads our graphs' structure directly, any other

@@ -57,7 +57,7 @@ public:
         m_releasable = releaseEnds ? &g : nullptr;
     }
 
-    bool run(std::vector<u32>* rotation);
+    bool run(IdArray* rotation);
 
 private:
     void simplify();
@@ -73,7 +73,7 @@ private:
     }
     int sign(u32 e);
     void embedSimple();
-    void writeRotation(std::vector<u32>& rotation) const;
+    void writeRotation(IdArray& rotation) const;
 
     const Adjacency& m_g;
     std::size_t m_endCount;
@@ -83,18 +83,18 @@ private:
 
     // The simple graph, under the input's node ids: simple edge s joins m_endA[s] < m_endB[s]
     // (kept only while m_adj is filled). A half is 2s at m_endA[s], 2s + 1 at m_endB[s].
-    std::vector<u32> m_endA, m_endB;
+    IdArray m_endA, m_endB;
     struct Half {
         u32 to;
         u32 half;
     };
-    std::vector<u32> m_adjStart;
+    IdArray m_adjStart;
     LargeArray<Half> m_adj;
     // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order;
     // the heads sit in the edge records.
-    std::vector<u32> m_twinNext, m_twinEnd;
+    IdArray m_twinNext, m_twinEnd;
     // Loops, as lists of their source ends per node.
-    std::vector<u32> m_loopFirst, m_loopNext, m_loopEnd;
+    IdArray m_loopFirst, m_loopNext, m_loopEnd;
 
     // Orientation phase, under the input's node ids and simple edge ids; the ends of an
     // oriented edge are already given by their preorder numbers, which renumber() needs. The
@@ -121,7 +121,7 @@ private:
     LargeArray<OrientedEdge> m_oe;
     LargeArray<DfsNode> m_on;
     // The input node of each preorder number.
-    std::vector<u32> m_origOf;
+    IdArray m_origOf;
 
     // Testing and embedding phases: node v is the v-th in preorder, and the edges leaving v are
     // m_outStart[v] .. m_outStart[v + 1] - 1, by increasing nesting depth. An edge's source is
@@ -139,8 +139,8 @@ private:
     };
     LargeArray<Edge> m_e;
     // Per edge, its twins field, kept for the rotation past m_e when the input has parallels.
-    std::vector<u32> m_twinsOf;
-    std::vector<u32> m_height, m_parentEdge, m_outStart;
+    IdArray m_twinsOf;
+    IdArray m_height, m_parentEdge, m_outStart;
     std::vector<ConflictPair> m_s;
 
     // Rotation of the simple graph as circular lists of darts (2e at its source, 2e + 1 at its
@@ -151,10 +151,10 @@ private:
         u32 prev;
         u32 end;
     };
-    std::vector<u32> m_head;
+    IdArray m_head;
     LargeArray<Dart> m_dart;
 
-    std::vector<u32> m_stack;
+    IdArray m_stack;
 };
 
 template <class T, class A>
@@ -195,7 +195,7 @@ void LeftRight::simplify() {
         u32 degree;
     };
     LargeArray<Scratch> scratch(m_n, Scratch{NONE, NONE, 0});
-    std::vector<u32> twinLast;
+    IdArray twinLast;
     m_loopFirst.assign(m_n, NONE);
     // At most one simple edge per input edge: reserved once, the arrays are never copied while
     // they grow.
@@ -256,14 +256,21 @@ void LeftRight::simplify() {
     }
     m_m = static_cast<u32>(m_endA.size());
     release(twinLast);
+    // The input's ends are not read again: they go before the adjacency of the simple graph
+    // comes, so the two never take room at the same time.
+    if (m_releasable != nullptr) {
+        release(m_releasable->ends);
+        release(m_releasable->endNode);
+        release(m_releasable->opposite);
+    }
 
     m_adjStart.assign(m_n + 1, 0);
     for (u32 v = 0; v < m_n; ++v) {
         m_adjStart[v + 1] = m_adjStart[v] + scratch[v].degree;
     }
-    m_adj.resize(2 * static_cast<std::size_t>(m_m));
-    std::vector<u32> fill(m_adjStart.begin(), m_adjStart.end() - 1);
     release(scratch);
+    m_adj.resize(2 * static_cast<std::size_t>(m_m));
+    IdArray fill(m_adjStart.begin(), m_adjStart.end() - 1);
     for (u32 e = 0; e < m_m; ++e) {
         if (e + 2 * AHEAD < m_m) {
             __builtin_prefetch(&fill[m_endB[e + 2 * AHEAD]]);
@@ -404,7 +411,7 @@ void LeftRight::renumber() {
     for (u32 v = 0; v < m_n; ++v) {
         m_outStart[v + 1] += m_outStart[v];
     }
-    std::vector<u32> fill(m_outStart.begin(), m_outStart.end() - 1);
+    IdArray fill(m_outStart.begin(), m_outStart.end() - 1);
     m_e.resize(m_m);
     for (const OrientedEdge& a : m_oe) {
         const bool chordal = a.lowpt2 < m_height[a.src];
@@ -520,11 +527,11 @@ void LeftRight::trimBackEdges(u32 u) {
 }
 
 bool LeftRight::test() {
-    std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
+    IdArray pos(m_outStart.begin(), m_outStart.end() - 1);
     // Set while v waits for the subtree of the tree edge at pos[v].
     std::vector<char> inChild(m_n, 0);
     // The size of the conflict stack when v took up the edge at pos[v].
-    std::vector<u32> stackBottom(m_n, 0);
+    IdArray stackBottom(m_n, 0);
     // Edges run from a node to its children (later in preorder) or back to its ancestors, so
     // the tree edges tell themselves; the parent edges, in the new ids, are recorded on the way.
     m_parentEdge.assign(m_n, NONE);
@@ -615,7 +622,7 @@ void LeftRight::embedSimple() {
     }
     // Each node's edges in order of signed nesting depth, ties by id: their ids already sit in
     // their node's range in id order, so sorting each range stably is enough.
-    std::vector<u32> out(m_m);
+    IdArray out(m_m);
     for (u32 id = 0; id < m_m; ++id) {
         out[id] = id;
     }
@@ -683,9 +690,9 @@ void LeftRight::embedSimple() {
         m_head[v] = d;
     };
 
-    std::vector<u32> leftRef(m_n, NONE);
-    std::vector<u32> rightRef(m_n, NONE);
-    std::vector<u32> pos(m_outStart.begin(), m_outStart.end() - 1);
+    IdArray leftRef(m_n, NONE);
+    IdArray rightRef(m_n, NONE);
+    IdArray pos(m_outStart.begin(), m_outStart.end() - 1);
     for (u32 r = 0; r < m_n; ++r) {
         if (m_parentEdge[r] != NONE) {
             continue;
@@ -724,7 +731,7 @@ void LeftRight::embedSimple() {
     release(m_height);
 }
 
-void LeftRight::writeRotation(std::vector<u32>& rotation) const {
+void LeftRight::writeRotation(IdArray& rotation) const {
     const Adjacency& g = m_g;
     rotation.resize(m_endCount);
     // Loops open their node's range; the rest of it is filled from its end, below.
@@ -781,13 +788,8 @@ void LeftRight::writeRotation(std::vector<u32>& rotation) const {
     }
 }
 
-bool LeftRight::run(std::vector<u32>* rotation) {
+bool LeftRight::run(IdArray* rotation) {
     simplify();
-    if (m_releasable != nullptr) {
-        release(m_releasable->ends);
-        release(m_releasable->endNode);
-        release(m_releasable->opposite);
-    }
     u32 touched = 0;
     for (u32 v = 0; v < m_n; ++v) {
         touched += m_adjStart[v + 1] > m_adjStart[v] ? 1u : 0u;
@@ -816,7 +818,7 @@ bool isPlanar(const Adjacency& g) {
     return lr.run(nullptr);
 }
 
-bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation) {
+bool embed(const Adjacency& g, IdArray& rotation) {
     rotation.clear();
     LeftRight lr(g);
     if (!lr.run(&rotation)) {
@@ -826,7 +828,7 @@ bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation) {
     return true;
 }
 
-bool embedReleasing(Adjacency& g, std::vector<std::uint32_t>& rotation) {
+bool embedReleasing(Adjacency& g, IdArray& rotation) {
     rotation.clear();
     LeftRight lr(g, true);
     if (!lr.run(&rotation)) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ArrayAllocator.h"
+
 namespace svl::detail::planarity {
 
 inline constexpr std::uint32_t NONE = 0xFFFFFFFFu;
@@ -13,13 +15,13 @@ inline constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 struct Adjacency {
     std::uint32_t nodeCount = 0;
     /// The ends at node v are ends[first[v]] .. ends[first[v + 1] - 1]; size nodeCount + 1.
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> ends;
+    IdArray first;
+    IdArray ends;
     /// The node at each end; indexed by end, so at least 2 * (largest edge id + 1) long.
-    std::vector<std::uint32_t> endNode;
+    IdArray endNode;
     /// Empty, or the node across each entry of `ends`: opposite[i] == endNode[ends[i] ^ 1],
     /// read in sequence where endNode would be read at scattered ends.
-    std::vector<std::uint32_t> opposite;
+    IdArray opposite;
 
     std::uint32_t degree(std::uint32_t v) const { return first[v + 1] - first[v]; }
     std::uint32_t oppositeAt(std::size_t i) const {
@@ -35,11 +37,11 @@ bool isPlanar(const Adjacency& g);
 /// Faces are traced by leaving a node, entered at end x, along the end after x in its rotation.
 /// Parallel edges come out as nested digons, loops as faces of one edge. When g is not planar,
 /// `rotation` is left empty. O(n + m), no recursion.
-bool embed(const Adjacency& g, std::vector<std::uint32_t>& rotation);
+bool embed(const Adjacency& g, IdArray& rotation);
 
 /// embed(g, rotation), for callers that need nothing of g afterwards but nodeCount and `first`:
 /// ends, endNode and opposite are emptied as soon as the engine has read them, which takes
 /// about a fifth off the peak of an embedding.
-bool embedReleasing(Adjacency& g, std::vector<std::uint32_t>& rotation);
+bool embedReleasing(Adjacency& g, IdArray& rotation);
 
 } // namespace svl::detail::planarity
