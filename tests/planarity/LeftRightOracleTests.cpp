@@ -175,7 +175,7 @@ TEST(LeftRightOracle, SameAnswerAroundThePlanarityThreshold) {
 // Large enough that the engine's arrays are far apart in memory and its walks run deep.
 TEST(LeftRightOracle, SameRotationOnLargeGraphs) {
     for (Family f : {Family::Triangulation, Family::Grid, Family::Tree, Family::Mixed,
-                     Family::TriangulationMinusEdges, Family::Path}) {
+                     Family::TriangulationMinusEdges, Family::Path, Family::Wheel, Family::Star}) {
         SCOPED_TRACE(caseLabel(f, 30000, 3));
         const EdgeList g = relabel(planarFamily(f, 30000, 3), 3);
         expectSameAsOracle(withMultiEdges(g, 3), 3);

@@ -20,9 +20,12 @@
 #include "planarity/LeftRight.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "ArrayAllocator.h"
 
@@ -162,24 +165,74 @@ void release(std::vector<T, A>& v) {
     std::vector<T, A>().swap(v);
 }
 
-// A stable sort for the runs of one node: nearly always a handful of elements, sorted in place
-// by insertion; long runs (hubs) go to the library.
-template <class It, class Less>
-void sortRun(It begin, It end, Less less) {
-    if (end - begin > 32) {
-        std::stable_sort(begin, end, less);
+// Stable by an int key, for the runs of a node whose degree is near the graph's size (the
+// centre of a long face): a least-significant-digit radix sort over the keys' span reads the
+// run twice per 11 bits of it, where a merge sort would pass over it about twenty times.
+template <class It, class Key>
+void radixRun(It begin, It end, Key key) {
+    using T = typename std::iterator_traits<It>::value_type;
+    constexpr unsigned BITS = 11;
+    constexpr std::size_t BUCKETS = std::size_t{1} << BITS;
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    std::int64_t low = key(*begin);
+    std::int64_t high = low;
+    for (It i = begin; i != end; ++i) {
+        low = std::min<std::int64_t>(low, key(*i));
+        high = std::max<std::int64_t>(high, key(*i));
+    }
+    const auto span = static_cast<std::uint64_t>(high - low);
+    LargeArray<T> buffer(size);
+    std::vector<std::size_t> place(BUCKETS);
+    T* from = &*begin;
+    T* to = buffer.data();
+    for (unsigned shift = 0; (span >> shift) != 0; shift += BITS) {
+        auto digit = [&](const T& x) {
+            return static_cast<std::size_t>((static_cast<std::uint64_t>(key(x) - low) >> shift) &
+                                            (BUCKETS - 1));
+        };
+        std::fill(place.begin(), place.end(), 0);
+        for (std::size_t i = 0; i < size; ++i) {
+            ++place[digit(from[i])];
+        }
+        std::size_t total = 0;
+        for (std::size_t& p : place) {
+            total += std::exchange(p, total);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            to[place[digit(from[i])]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != &*begin) {
+        std::copy(from, from + size, &*begin);
+    }
+}
+
+// A stable sort by an int key for the runs of one node: nearly always a handful of elements,
+// sorted in place by insertion; long runs go to the library, the longest to radixRun.
+template <class It, class Key>
+void sortRun(It begin, It end, Key key) {
+    constexpr std::ptrdiff_t SHORT_RUN = 32;
+    constexpr std::ptrdiff_t HUB_RUN = 4096;
+    if (end - begin > HUB_RUN) {
+        radixRun(begin, end, key);
+        return;
+    }
+    if (end - begin > SHORT_RUN) {
+        std::stable_sort(begin, end, [&key](const auto& x, const auto& y) { return key(x) < key(y); });
         return;
     }
     for (It i = begin + (begin != end ? 1 : 0); i < end; ++i) {
-        if (!less(*i, *(i - 1))) {
+        if (!(key(*i) < key(*(i - 1)))) {
             continue;
         }
         auto x = std::move(*i);
+        const auto k = key(x);
         It j = i;
         do {
             *j = std::move(*(j - 1));
             --j;
-        } while (j != begin && less(x, *(j - 1)));
+        } while (j != begin && k < key(*(j - 1)));
         *j = std::move(x);
     }
 }
@@ -420,7 +473,7 @@ void LeftRight::renumber() {
     }
     release(fill);
     release(m_oe);
-    auto byNesting = [](const Edge& x, const Edge& y) { return x.nesting < y.nesting; };
+    auto byNesting = [](const Edge& x) { return x.nesting; };
     for (u32 v = 0; v < m_n; ++v) {
         sortRun(m_e.begin() + m_outStart[v], m_e.begin() + m_outStart[v + 1], byNesting);
     }
@@ -626,7 +679,7 @@ void LeftRight::embedSimple() {
     for (u32 id = 0; id < m_m; ++id) {
         out[id] = id;
     }
-    auto bySignedNesting = [this](u32 x, u32 y) { return m_e[x].nesting < m_e[y].nesting; };
+    auto bySignedNesting = [this](u32 x) { return m_e[x].nesting; };
     for (u32 v = 0; v < m_n; ++v) {
         sortRun(out.begin() + m_outStart[v], out.begin() + m_outStart[v + 1], bySignedNesting);
     }
