@@ -12,7 +12,8 @@
 // arithmetic. So each element's fields sit together in one record, and after the orientation
 // the nodes are renumbered in DFS preorder and the edges in the order the testing phase reads
 // them (by source, then nesting depth): the later phases then walk their arrays nearly in
-// sequence. The orientation, which cannot avoid scattered reads, asks for them ahead. Each
+// sequence. The orientation, which cannot avoid scattered reads, asks for them ahead, and
+// finds a node's first edges in the cache line of the node itself. Each
 // dart carries the input end it stands for, so the rotation is written in preorder without
 // going back to the input's numbering but for one read per node. Every phase frees what the
 // later ones do not read, which keeps the peak near the largest single phase.
@@ -85,14 +86,11 @@ private:
     u32 m_m = 0;
 
     // The simple graph, under the input's node ids: simple edge s joins m_endA[s] < m_endB[s]
-    // (kept only while m_adj is filled). A half is 2s at m_endA[s], 2s + 1 at m_endB[s].
+    // (kept only while the walk records are filled). A half is 2s at m_endA[s], 2s + 1 at
+    // m_endB[s].
     IdArray m_endA, m_endB;
-    struct Half {
-        u32 to;
-        u32 half;
-    };
-    IdArray m_adjStart;
-    LargeArray<Half> m_adj;
+    // Nodes of the simple graph with at least one edge.
+    u32 m_touched = 0;
     // Parallel input edges, as lists of their ends at m_endA per simple edge, in input order;
     // the heads sit in the edge records.
     IdArray m_twinNext, m_twinEnd;
@@ -112,17 +110,16 @@ private:
         // NONE, or 2 * (first twin record) + (1 when the source is m_endA).
         u32 twins;
     };
-    // 16 bytes, so that the records the walk reads at scattered nodes come four to a line; a
-    // node entered needs no further lookup to find its edges. Unvisited while height is NONE,
-    // finished once pos is NONE.
-    struct DfsNode {
-        u32 height;
-        u32 pre;
-        u32 pos;
-        u32 end;
-    };
+    // The orientation walk's records, one per node in input order, each a header followed by
+    // the node's halves: a node entered brings its first edges in the same cache line, and a
+    // half names the record across it by its place in m_walk, so a step of the walk waits for
+    // one scattered read instead of a node record and then its adjacency. A header is
+    // WALK_HEADER words (height, preorder number, next half, end of the halves, input id); a
+    // half is two (the far record, the half's id). Unvisited while height is NONE, finished
+    // once the next half is NONE.
+    enum WalkField : u32 { HEIGHT, PRE, POS, END, ID, WALK_HEADER };
+    LargeArray<u32> m_walk;
     LargeArray<OrientedEdge> m_oe;
-    LargeArray<DfsNode> m_on;
     // The input node of each preorder number.
     IdArray m_origOf;
 
@@ -317,22 +314,46 @@ void LeftRight::simplify() {
         release(m_releasable->opposite);
     }
 
-    m_adjStart.assign(m_n + 1, 0);
+    // Each node's record and the next free place in it, read together at the far node.
+    struct Place {
+        u32 record;
+        u32 fill;
+    };
+    const std::size_t words = WALK_HEADER * std::size_t{m_n} + 4 * std::size_t{m_m};
+    // Places are 32-bit: past about 10^9 edges, far beyond what the graph core holds in memory
+    // this side of hundreds of gigabytes, the records cannot be addressed.
+    if (words > NONE) {
+        throw std::bad_alloc();
+    }
+    LargeArray<Place> place(m_n);
+    m_walk.resize(words);
+    u32 at = 0;
     for (u32 v = 0; v < m_n; ++v) {
-        m_adjStart[v + 1] = m_adjStart[v] + scratch[v].degree;
+        const u32 halves = at + WALK_HEADER;
+        const u32 end = halves + 2 * scratch[v].degree;
+        m_touched += scratch[v].degree > 0 ? 1u : 0u;
+        m_walk[at + HEIGHT] = NONE;
+        m_walk[at + PRE] = NONE;
+        m_walk[at + POS] = halves;
+        m_walk[at + END] = end;
+        m_walk[at + ID] = v;
+        place[v] = Place{at, halves};
+        at = end;
     }
     release(scratch);
-    m_adj.resize(2 * static_cast<std::size_t>(m_m));
-    IdArray fill(m_adjStart.begin(), m_adjStart.end() - 1);
     for (u32 e = 0; e < m_m; ++e) {
         if (e + 2 * AHEAD < m_m) {
-            __builtin_prefetch(&fill[m_endB[e + 2 * AHEAD]]);
+            __builtin_prefetch(&place[m_endB[e + 2 * AHEAD]]);
         }
         if (e + AHEAD < m_m) {
-            __builtin_prefetch(&m_adj[fill[m_endB[e + AHEAD]]], 1);
+            __builtin_prefetch(&m_walk[place[m_endB[e + AHEAD]].fill], 1);
         }
-        m_adj[fill[m_endA[e]]++] = Half{m_endB[e], 2 * e};
-        m_adj[fill[m_endB[e]]++] = Half{m_endA[e], 2 * e + 1};
+        Place& a = place[m_endA[e]];
+        Place& b = place[m_endB[e]];
+        m_walk[a.fill++] = b.record;
+        m_walk[a.fill++] = 2 * e;
+        m_walk[b.fill++] = a.record;
+        m_walk[b.fill++] = 2 * e + 1;
     }
     release(m_endA);
     release(m_endB);
@@ -355,92 +376,83 @@ void LeftRight::finishEdge(u32 ei, u32 e) {
 }
 
 void LeftRight::orient() {
-    m_on.resize(m_n);
-    for (u32 v = 0; v < m_n; ++v) {
-        m_on[v] = DfsNode{NONE, NONE, m_adjStart[v], m_adjStart[v + 1]};
-    }
-    release(m_adjStart);
+    u32* const walk = m_walk.data();
     // Filled in preorder, so written in sequence: the height and input node of each node.
     m_height.resize(m_n);
     m_origOf.resize(m_n);
     // The walk reads the record of every neighbour at a scattered address; asking for them a
-    // few edges ahead lets those misses overlap instead of queueing one behind the other, and
-    // a neighbour whose record has arrived gets its edges asked for too.
+    // few edges ahead lets those misses overlap instead of queueing one behind the other.
     constexpr u32 AHEAD = 12;
-    constexpr u32 NEAR = 4;
-    auto prefetch = [this](u32 i) {
-        __builtin_prefetch(&m_on[m_adj[i].to]);
-        __builtin_prefetch(&m_oe[m_adj[i].half >> 1], 1);
+    auto prefetch = [walk, this](u32 i) {
+        __builtin_prefetch(walk + walk[i]);
+        __builtin_prefetch(&m_oe[walk[i + 1] >> 1], 1);
     };
-    // The nodes on the walk with the simple edge each was entered by.
+    // The records on the walk with the simple edge each was entered by.
     struct Entry {
-        u32 node;
+        u32 record;
         u32 parentEdge;
     };
     std::vector<Entry> stack;
     u32 preorder = 0;
-    for (u32 r = 0; r < m_n; ++r) {
-        if (m_on[r].height != NONE) {
+    for (u32 root = 0; root < m_walk.size(); root = walk[root + END]) {
+        if (walk[root + HEIGHT] != NONE) {
             continue;
         }
-        m_on[r].height = 0;
+        walk[root + HEIGHT] = 0;
         m_height[preorder] = 0;
-        m_origOf[preorder] = r;
-        m_on[r].pre = preorder++;
-        stack.push_back(Entry{r, NONE});
+        m_origOf[preorder] = walk[root + ID];
+        walk[root + PRE] = preorder++;
+        stack.push_back(Entry{root, NONE});
         while (!stack.empty()) {
             const Entry top = stack.back();
-            DfsNode& nv = m_on[top.node];
-            const u32 end = nv.end;
+            u32* const nv = walk + top.record;
+            const u32 end = nv[END];
             bool descended = false;
-            while (nv.pos < end) {
-                if (nv.pos + AHEAD < end) {
-                    prefetch(nv.pos + AHEAD);
+            while (nv[POS] < end) {
+                const u32 i = nv[POS];
+                if (i + 2 * AHEAD < end) {
+                    prefetch(i + 2 * AHEAD);
                 }
-                if (nv.pos + NEAR < end) {
-                    const DfsNode& near = m_on[m_adj[nv.pos + NEAR].to];
-                    if (near.height == NONE) {
-                        __builtin_prefetch(&m_adj[near.pos]);
-                    }
-                }
-                const Half h = m_adj[nv.pos++];
-                const u32 edge = h.half >> 1;
-                DfsNode& nw = m_on[h.to];
+                nv[POS] = i + 2;
+                const u32 to = walk[i];
+                const u32 half = walk[i + 1];
+                const u32 edge = half >> 1;
+                u32* const nw = walk + to;
                 // The graph is simple, so the edge to the parent is the tree edge, and an edge
                 // to a finished node was oriented from there: only the node tells, and the
                 // edge record is touched once, when it is oriented.
-                if (edge == top.parentEdge || nw.pos == NONE) {
+                if (edge == top.parentEdge || nw[POS] == NONE) {
                     continue;
                 }
                 OrientedEdge& a = m_oe[edge];
-                a.lowpt = nv.height;
-                a.lowpt2 = nv.height;
-                a.end ^= h.half & 1u;
+                a.lowpt = nv[HEIGHT];
+                a.lowpt2 = nv[HEIGHT];
+                a.end ^= half & 1u;
                 if (a.twins != NONE) {
-                    a.twins = 2 * a.twins + (1u - (h.half & 1u));
+                    a.twins = 2 * a.twins + (1u - (half & 1u));
                 }
-                a.src = nv.pre;
-                if (nw.height == NONE) {
-                    nw.height = nv.height + 1;
-                    m_height[preorder] = nw.height;
-                    m_origOf[preorder] = h.to;
-                    nw.pre = preorder++;
-                    a.dst = nw.pre;
-                    for (u32 i = nw.pos; i < nw.end && i < nw.pos + AHEAD; ++i) {
-                        prefetch(i);
+                a.src = nv[PRE];
+                if (nw[HEIGHT] == NONE) {
+                    nw[HEIGHT] = nv[HEIGHT] + 1;
+                    m_height[preorder] = nw[HEIGHT];
+                    m_origOf[preorder] = nw[ID];
+                    nw[PRE] = preorder++;
+                    a.dst = nw[PRE];
+                    for (u32 j = nw[POS]; j < nw[END] && j < nw[POS] + 2 * AHEAD; j += 2) {
+                        prefetch(j);
                     }
-                    stack.push_back(Entry{h.to, edge});
+                    stack.push_back(Entry{to, edge});
                     descended = true;
                     break;
                 }
-                a.dst = nw.pre;
-                a.lowpt = nw.height;
+                a.dst = nw[PRE];
+                a.lowpt = nw[HEIGHT];
                 finishEdge(edge, top.parentEdge);
             }
             if (descended) {
                 continue;
             }
-            nv.pos = NONE;
+            nv[POS] = NONE;
             stack.pop_back();
             if (top.parentEdge != NONE) {
                 // The tree edge into v is complete once v is: its lowpoints feed its parent,
@@ -449,8 +461,7 @@ void LeftRight::orient() {
             }
         }
     }
-    release(m_on);
-    release(m_adj);
+    release(m_walk);
 }
 
 // The edges by source in preorder, each source's by nesting depth, ties in simple edge order;
@@ -843,12 +854,8 @@ void LeftRight::writeRotation(IdArray& rotation) const {
 
 bool LeftRight::run(IdArray* rotation) {
     simplify();
-    u32 touched = 0;
-    for (u32 v = 0; v < m_n; ++v) {
-        touched += m_adjStart[v + 1] > m_adjStart[v] ? 1u : 0u;
-    }
     // Euler's bound for simple planar graphs settles dense inputs at once.
-    if (touched >= 3 && static_cast<std::uint64_t>(m_m) > 3ull * touched - 6) {
+    if (m_touched >= 3 && static_cast<std::uint64_t>(m_m) > 3ull * m_touched - 6) {
         return false;
     }
     orient();
