@@ -13,10 +13,10 @@
 // the nodes are renumbered in DFS preorder and the edges in the order the testing phase reads
 // them (by source, then nesting depth): the later phases then walk their arrays nearly in
 // sequence. The orientation, which cannot avoid scattered reads, asks for them ahead, and
-// finds a node's first edges in the cache line of the node itself. Each
-// dart carries the input end it stands for, so the rotation is written in preorder without
-// going back to the input's numbering but for one read per node. Every phase frees what the
-// later ones do not read, which keeps the peak near the largest single phase.
+// finds a node's first edges in the cache line of the node itself. Each dart carries the input
+// end it stands for, so the rotation is written in preorder without going back to the input's
+// numbering but for one read per node. Every phase frees what the later ones do not read,
+// which keeps the peak near the largest single phase.
 
 #include "planarity/LeftRight.h"
 
