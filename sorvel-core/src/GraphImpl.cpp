@@ -53,19 +53,6 @@ void GraphCore::notify() {
     m_holder->structureChanged();
 }
 
-bool GraphCore::knownPlanarity(bool& isPlanar) const {
-    const std::uint64_t memo = m_planarity.load(std::memory_order_relaxed);
-    if (memo == 0 || memo / 2 != m_version + 1) {
-        return false;
-    }
-    isPlanar = (memo & 1u) != 0;
-    return true;
-}
-
-void GraphCore::recordPlanarity(bool isPlanar) const {
-    m_planarity.store(2 * (m_version + 1) + (isPlanar ? 1u : 0u), std::memory_order_relaxed);
-}
-
 void GraphCore::keepEmbedding(IdArray nodes, IdArray first,
                               IdArray rotation) const {
     auto kept = std::make_unique<KeptEmbedding>(

@@ -113,8 +113,11 @@ public:
     std::uint64_t version() const { return m_version; }
     /// Whether g is planar, as recorded by recordPlanarity for the current version; false when
     /// nothing was recorded since the last change. Safe beside concurrent readers.
-    bool knownPlanarity(bool& isPlanar) const;
-    void recordPlanarity(bool isPlanar) const;
+    bool knownPlanarity(bool& isPlanar) const { return m_planarity.known(m_version, isPlanar); }
+    void recordPlanarity(bool isPlanar) const { m_planarity.record(m_version, isPlanar); }
+    /// The same for whether g is simple.
+    bool knownSimplicity(bool& isSimple) const { return m_simplicity.known(m_version, isSimple); }
+    void recordSimplicity(bool isSimple) const { m_simplicity.record(m_version, isSimple); }
     /// A planar rotation of this graph as it is now, in the layout that buildAdjacency gives it
     /// (nodes in allNodes order, each node's ends from first[v]), left by a planarity test for
     /// the one embedding that follows it: takeEmbedding hands it over once, and only while the
@@ -251,9 +254,28 @@ private:
     bool m_beingRemoved = false;
     bool m_incidenceInEdgeOrder = true;
     std::uint64_t m_version = 0;
-    // 0, or 2 * (version + 1) + answer: one word, so that readers on other threads see a
-    // version with its own answer.
-    mutable std::atomic<std::uint64_t> m_planarity{0};
+    /// A yes-or-no answer about the graph, valid for the version it was recorded at.
+    class VersionMemo {
+    public:
+        bool known(std::uint64_t version, bool& answer) const {
+            const std::uint64_t memo = m_memo.load(std::memory_order_relaxed);
+            if (memo == 0 || memo / 2 != version + 1) {
+                return false;
+            }
+            answer = (memo & 1u) != 0;
+            return true;
+        }
+        void record(std::uint64_t version, bool answer) const {
+            m_memo.store(2 * (version + 1) + (answer ? 1u : 0u), std::memory_order_relaxed);
+        }
+
+    private:
+        // 0, or 2 * (version + 1) + answer: one word, so that readers on other threads see a
+        // version with its own answer.
+        mutable std::atomic<std::uint64_t> m_memo{0};
+    };
+    VersionMemo m_planarity;
+    VersionMemo m_simplicity;
     struct KeptEmbedding {
         std::uint64_t version;
         IdArray nodes;

@@ -56,7 +56,13 @@ bool SimpleTest::isSimple(const Graph* g) {
         return true;
     }
     if (const detail::GraphCore* c = detail::coreOf(g)) {
-        return isSimpleCore(*c);
+        // A layout asks in its check and again when it runs; the graph has not changed between.
+        bool simple = false;
+        if (!c->knownSimplicity(simple)) {
+            simple = isSimpleCore(*c);
+            c->recordSimplicity(simple);
+        }
+        return simple;
     }
     detail::IdArray stamp(g->nodeIdBound(), INVALID_ID);
     for (node n : iterate(g->allNodes())) {

@@ -72,5 +72,33 @@ TEST(SimpleTest, MatchesTheEdgeListOracleOnRandomMultigraphs) {
     }
 }
 
+// The answer is remembered per graph until its structure changes: every change below must be
+// seen, in the graph it was made in and in those above or below that it reaches.
+TEST(SimpleTest, AnswerFollowsEveryChangeOfTheGraphAndItsSubGraphs) {
+    auto g = graphFrom({4, {{0, 1}, {1, 2}, {2, 3}}});
+    Graph* sub = g->cloneSubGraph();
+    auto expectSimple = [&](bool root, bool inSub) {
+        for (int asked = 0; asked < 2; ++asked) {
+            EXPECT_EQ(SimpleTest::isSimple(g.get()), root);
+            EXPECT_EQ(SimpleTest::isSimple(sub), inSub);
+        }
+    };
+    expectSimple(true, true);
+    const edge inRoot = g->newEdge(node(1), node(0));
+    expectSimple(false, true);
+    g->removeEdge(inRoot);
+    expectSimple(true, true);
+    const edge inBoth = sub->newEdge(node(0), node(1));
+    expectSimple(false, false);
+    sub->removeEdge(inBoth);
+    expectSimple(false, true);
+    g->removeEdge(inBoth);
+    expectSimple(true, true);
+    sub->newEdge(node(3), node(3));
+    expectSimple(false, false);
+    g->removeNode(node(3));
+    expectSimple(true, true);
+}
+
 } // namespace
 } // namespace svl::test
