@@ -73,36 +73,6 @@ lr::Adjacency adjacencyOf(const EdgeList& g, const Layout& layout, std::uint64_t
     return a;
 }
 
-// Doubles some edges (either way round) and hangs loops on some nodes; the copies follow
-// the originals, so twins are met after the edge they double.
-EdgeList withMultiEdges(EdgeList g, std::uint64_t seed) {
-    auto rng = makeRng(seed);
-    const std::size_t m = g.edges.size();
-    for (std::size_t i = 0; i < m; ++i) {
-        const auto [s, t] = g.edges[i];
-        switch (uniformBelow(rng, 8)) {
-        case 0:
-            g.edges.emplace_back(s, t);
-            break;
-        case 1:
-            g.edges.emplace_back(t, s);
-            g.edges.emplace_back(s, t);
-            g.edges.emplace_back(t, s);
-            break;
-        case 2:
-            g.edges.emplace_back(s, s);
-            break;
-        case 3:
-            g.edges.emplace_back(t, t);
-            g.edges.emplace_back(t, t);
-            break;
-        default:
-            break;
-        }
-    }
-    return g;
-}
-
 void expectSameAsOracle(const EdgeList& g, std::uint64_t seed) {
     for (unsigned shape = 0; shape < 8; ++shape) {
         const Layout layout{(shape & 1u) != 0, (shape & 2u) != 0, (shape & 4u) != 0};

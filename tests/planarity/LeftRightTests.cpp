@@ -32,33 +32,6 @@ void expectAgreement(const EdgeList& g) {
     }
 }
 
-// Doubles some edges, reverses some, and hangs loops on some nodes.
-EdgeList withLoopsAndParallels(EdgeList g, std::uint64_t seed) {
-    auto rng = makeRng(seed);
-    const std::size_t m = g.edges.size();
-    for (std::size_t i = 0; i < m; ++i) {
-        const auto [s, t] = g.edges[i];
-        switch (uniformBelow(rng, 6)) {
-        case 0:
-            g.edges.emplace_back(s, t);
-            break;
-        case 1:
-            g.edges.emplace_back(t, s);
-            g.edges.emplace_back(s, t);
-            break;
-        case 2:
-            g.edges.emplace_back(s, s);
-            break;
-        default:
-            break;
-        }
-    }
-    for (unsigned v = 0; v < g.nodes; v += 3) {
-        g.edges.emplace_back(v, v);
-    }
-    return relabel(g, seed);
-}
-
 TEST(LeftRight, EmbedsEveryPlanarFamily) {
     for (Family f : allPlanarFamilies()) {
         for (unsigned n : SIZES) {
@@ -67,7 +40,7 @@ TEST(LeftRight, EmbedsEveryPlanarFamily) {
                 const EdgeList g = relabel(planarFamily(f, n, seed), seed);
                 ASSERT_TRUE(boostIsPlanar(g));
                 expectAgreement(g);
-                expectAgreement(withLoopsAndParallels(g, seed));
+                expectAgreement(relabel(withMultiEdges(g, seed), seed));
             }
         }
     }
@@ -83,7 +56,7 @@ TEST(LeftRight, RejectsPlanarGraphsPlusAKuratowskiSubdivision) {
                     const EdgeList bad = relabel(plusKuratowski(g, seed, k5), seed);
                     ASSERT_FALSE(boostIsPlanar(bad));
                     expectAgreement(bad);
-                    expectAgreement(withLoopsAndParallels(bad, seed));
+                    expectAgreement(relabel(withMultiEdges(bad, seed), seed));
                 }
             }
         }

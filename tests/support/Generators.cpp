@@ -422,6 +422,37 @@ EdgeList disjointUnion(const std::vector<EdgeList>& parts) {
     return g;
 }
 
+EdgeList withMultiEdges(EdgeList g, std::uint64_t seed) {
+    auto rng = makeRng(seed);
+    const std::size_t m = g.edges.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto [s, t] = g.edges[i];
+        switch (uniformBelow(rng, 8)) {
+        case 0:
+            g.edges.emplace_back(s, t);
+            break;
+        case 1:
+            g.edges.emplace_back(t, s);
+            g.edges.emplace_back(s, t);
+            g.edges.emplace_back(t, s);
+            break;
+        case 2:
+            g.edges.emplace_back(s, s);
+            break;
+        case 3:
+            g.edges.emplace_back(t, t);
+            g.edges.emplace_back(t, t);
+            break;
+        default:
+            break;
+        }
+    }
+    for (unsigned v = 0; v < g.nodes; v += 3) {
+        g.edges.emplace_back(v, v);
+    }
+    return g;
+}
+
 EdgeList relabel(const EdgeList& g, std::uint64_t seed) {
     auto rng = makeRng(seed);
     std::vector<unsigned> perm(g.nodes);

@@ -62,6 +62,10 @@ EdgeList disjointUnion(const std::vector<EdgeList>& parts);
 /// The same graph under a random node permutation, in a random edge order, each edge in a random
 /// direction.
 EdgeList relabel(const EdgeList& g, std::uint64_t seed);
+/// g plus parallel edges (same or opposite direction, up to three more per edge) and loops (at
+/// the ends of some edges, and on every third node, isolated ones too). The additions follow
+/// g's edges, so a twin comes after the edge it doubles; relabel to mix them in.
+EdgeList withMultiEdges(EdgeList g, std::uint64_t seed);
 /// `planar` plus new nodes forming a subdivided K5 (k5) or K3,3, joined to a random node of
 /// `planar` by one edge (when it has nodes). Never planar. The new nodes follow the old ones.
 EdgeList plusKuratowski(const EdgeList& planar, std::uint64_t seed, bool k5);
