@@ -11,7 +11,6 @@
 #include <boost/graph/make_maximal_planar.hpp>
 #include <boost/graph/planar_canonical_ordering.hpp>
 #include <boost/property_map/property_map.hpp>
-
 #include <malloc.h>
 
 #include <cstddef>

@@ -6,8 +6,9 @@
 #include <sorvel/PluginLister.h>
 #include <sorvel/PluginLoader.h>
 
-#include <cmath>
 #include <malloc.h>
+
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>

@@ -34,8 +34,8 @@ inline void* mapOnHugePages(std::size_t bytes) {
     }
     // Mapped one huge page longer, then trimmed at both ends to the aligned part.
     const std::size_t size = hugePagesFor(bytes);
-    void* raw = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void* raw =
+        mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) {
         throw std::bad_alloc();
     }

@@ -53,16 +53,14 @@ void GraphCore::notify() {
     m_holder->structureChanged();
 }
 
-void GraphCore::keepEmbedding(IdArray nodes, IdArray first,
-                              IdArray rotation) const {
+void GraphCore::keepEmbedding(IdArray nodes, IdArray first, IdArray rotation) const {
     auto kept = std::make_unique<KeptEmbedding>(
         KeptEmbedding{m_version, std::move(nodes), std::move(first), std::move(rotation)});
     const std::lock_guard<std::mutex> lock(m_keptMutex);
     m_kept = std::move(kept);
 }
 
-bool GraphCore::takeEmbedding(IdArray& nodes, IdArray& first,
-                              IdArray& rotation) const {
+bool GraphCore::takeEmbedding(IdArray& nodes, IdArray& first, IdArray& rotation) const {
     std::unique_ptr<KeptEmbedding> kept;
     {
         const std::lock_guard<std::mutex> lock(m_keptMutex);
@@ -131,7 +129,7 @@ void GraphCore::reserveEdge(std::uint32_t e) {
 }
 
 void GraphCore::growEndNodes(std::uint32_t e) {
-    Array<std::uint32_t>& ends = m_hierarchy->endNode;
+    IdArray& ends = m_hierarchy->endNode;
     if (ends.size() == 2 * std::size_t{e} && ends.capacity() - ends.size() >= 2) {
         ends.push_back(INVALID_ID);
         ends.push_back(INVALID_ID);
@@ -439,19 +437,16 @@ std::uint32_t GraphCore::addEdgeAt(std::uint32_t s, std::uint32_t sAfter, std::u
     return e;
 }
 
-void GraphCore::endsByNode(IdArray& first,
-                           IdArray& ends) const {
+void GraphCore::endsByNode(IdArray& first, IdArray& ends) const {
     IdArray* noOpposite = nullptr;
     groupEnds(first, ends, noOpposite);
 }
 
-void GraphCore::endsByNode(IdArray& first, IdArray& ends,
-                           IdArray& opposite) const {
+void GraphCore::endsByNode(IdArray& first, IdArray& ends, IdArray& opposite) const {
     groupEnds(first, ends, &opposite);
 }
 
-void GraphCore::groupEnds(IdArray& first, IdArray& ends,
-                          IdArray* opposite) const {
+void GraphCore::groupEnds(IdArray& first, IdArray& ends, IdArray* opposite) const {
     const std::uint32_t bound = nodeIdBound();
     first.assign(std::size_t{bound} + 1, 0);
     std::uint32_t total = 0;
@@ -569,8 +564,7 @@ void GraphCore::copyFrom(const Graph& source) {
     }
 }
 
-void GraphCore::copyWithRotation(const GraphCore& other, const IdArray& nodes,
-                                 const IdArray& first,
+void GraphCore::copyWithRotation(const GraphCore& other, const IdArray& nodes, const IdArray& first,
                                  const IdArray& rotation) {
     SVL_ASSERT(isRoot() && m_nodeCount == 0 && m_children.empty());
     m_hierarchy->endNode = other.m_hierarchy->endNode;

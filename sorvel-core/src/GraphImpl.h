@@ -3,8 +3,6 @@
 #include <sorvel/Graph.h>
 #include <sorvel/PlanarConMap.h>
 
-#include "ArrayAllocator.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ArrayAllocator.h"
+
 namespace svl::detail {
 
 class GraphCore;
-
 
 /// The non-template face of every GraphImpl: how a GraphCore reaches the public object that
 /// owns it, and the hook that object gets when its own structure changes.
@@ -36,7 +35,7 @@ public:
 struct Hierarchy {
     /// endNode[2 * e] is the source of e, endNode[2 * e + 1] its target, for every id ever
     /// handed out (also for removed edges, whose entries are stale).
-    Array<std::uint32_t> endNode;
+    IdArray endNode;
     std::uint32_t nodeBound = 0;
 };
 
@@ -101,8 +100,7 @@ public:
     /// whose links jump across memory. O(id bound + m); replaces both vectors' contents.
     void endsByNode(IdArray& first, IdArray& ends) const;
     /// The same, and opposite[i] is the node across ends[i], filled in the same pass.
-    void endsByNode(IdArray& first, IdArray& ends,
-                    IdArray& opposite) const;
+    void endsByNode(IdArray& first, IdArray& ends, IdArray& opposite) const;
     /// True while every node's incidence order is the one endsByNode lists: nothing but
     /// addEdge and removals shaped this graph or the graph it was cloned or copied from. False
     /// for good after setIncidenceOrder, addEdgeAt or a copy of a graph that is not ours.
@@ -122,10 +120,8 @@ public:
     /// (nodes in allNodes order, each node's ends from first[v]), left by a planarity test for
     /// the one embedding that follows it: takeEmbedding hands it over once, and only while the
     /// graph is unchanged; any change drops it. Safe beside concurrent readers.
-    void keepEmbedding(IdArray nodes, IdArray first,
-                       IdArray rotation) const;
-    bool takeEmbedding(IdArray& nodes, IdArray& first,
-                       IdArray& rotation) const;
+    void keepEmbedding(IdArray nodes, IdArray first, IdArray rotation) const;
+    bool takeEmbedding(IdArray& nodes, IdArray& first, IdArray& rotation) const;
 
     /// One past the largest node / edge id ever handed out in the hierarchy.
     std::uint32_t nodeIdBound() const { return m_hierarchy->nodeBound; }
@@ -183,8 +179,7 @@ public:
     /// range listing every end at v once (trusted; checked in expensive builds). The links are
     /// written once, straight from the rotation, instead of copied and then rewritten node by
     /// node with the checks setIncidenceOrder makes on outside input.
-    void copyWithRotation(const GraphCore& source, const IdArray& nodes,
-                          const IdArray& first,
+    void copyWithRotation(const GraphCore& source, const IdArray& nodes, const IdArray& first,
                           const IdArray& rotation);
 
     /// False, with the broken invariant named in `why`, when the lists, counts, degrees or the
@@ -229,8 +224,7 @@ private:
     void dropNode(std::uint32_t n);
     void notify();
     /// endsByNode, with the opposite nodes when `opposite` is given.
-    void groupEnds(IdArray& first, IdArray& ends,
-                   IdArray* opposite) const;
+    void groupEnds(IdArray& first, IdArray& ends, IdArray* opposite) const;
     /// Calls enter(g) for this graph and, parents first, for the graphs below it; a graph for
     /// which enter answers false is not descended into. Allocates nothing.
     template <class Enter>

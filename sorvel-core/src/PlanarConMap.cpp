@@ -73,8 +73,8 @@ private:
 template <typename T>
 class FaceWalkIterator final : public Iterator<T> {
 public:
-    FaceWalkIterator(const PlanarConMapImpl& map, const detail::IdArray& darts,
-                     std::uint32_t begin, std::uint32_t end)
+    FaceWalkIterator(const PlanarConMapImpl& map, const detail::IdArray& darts, std::uint32_t begin,
+                     std::uint32_t end)
         : m_map(map), m_darts(darts), m_i(begin), m_end(end) {}
     bool hasNext() override { return m_i < m_end && m_i < m_darts.size(); }
     T next() override {
@@ -96,8 +96,7 @@ private:
 } // namespace
 
 PlanarConMapImpl::PlanarConMapImpl(const Graph& source, const detail::IdArray& nodes,
-                                   detail::IdArray first,
-                                   detail::IdArray rotation)
+                                   detail::IdArray first, detail::IdArray rotation)
     : GraphImpl<PlanarConMap>() {
     if (const GraphCore* core = coreOf(&source)) {
         m_core.copyWithRotation(*core, nodes, first, rotation);
@@ -150,7 +149,7 @@ void PlanarConMapImpl::traceFaces(Begins& faceBegin, Darts& darts) const {
     // cache, instead of through the links.
     const std::size_t endBound = 2 * std::size_t{m_core.edgeIdBound()};
     // Appended rather than sized up front, so the array is written once, not zeroed first.
-    Array<std::uint32_t> following;
+    IdArray following;
     following.reserve(endBound);
     for (std::uint32_t x = 0; x < endBound; ++x) {
         following.push_back(m_core.hasEdge(x / 2) ? m_core.nextEnd(x ^ 1u) : INVALID_ID);

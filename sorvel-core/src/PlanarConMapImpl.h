@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GraphImpl.h"
-
 #include "ArrayAllocator.h"
+#include "GraphImpl.h"
 
 namespace svl::detail {
 
@@ -20,8 +19,7 @@ public:
     /// A copy of `source` with node v's incidence order replaced by
     /// rotation[first[v]] .. rotation[first[v + 1] - 1] (edge ends of source).
     /// Keeps `first` and `rotation`.
-    PlanarConMapImpl(const Graph& source, const IdArray& nodes,
-                     IdArray first, IdArray rotation);
+    PlanarConMapImpl(const Graph& source, const IdArray& nodes, IdArray first, IdArray rotation);
 
     Iterator<Face>* getFaces() override;
     Iterator<node>* getFaceNodes(Face f) override;

@@ -31,8 +31,8 @@ bool PlanarityTest::isPlanarCached(const Graph* g) {
         return true;
     }
     bool planar = false;
-    if (const detail::GraphCore* core = detail::coreOf(g); core != nullptr &&
-                                                           core->knownPlanarity(planar)) {
+    if (const detail::GraphCore* core = detail::coreOf(g);
+        core != nullptr && core->knownPlanarity(planar)) {
         return planar;
     }
     return isPlanar(g);

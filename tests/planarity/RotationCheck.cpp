@@ -27,8 +27,7 @@ Adjacency toAdjacency(const EdgeList& g) {
     return a;
 }
 
-bool isPlanarRotation(const Adjacency& g, const detail::IdArray& rotation,
-                      std::string& why) {
+bool isPlanarRotation(const Adjacency& g, const detail::IdArray& rotation, std::string& why) {
     const std::size_t endCount = g.ends.size();
     if (rotation.size() != endCount) {
         why = "rotation has " + std::to_string(rotation.size()) + " entries for " +

@@ -16,7 +16,7 @@ detail::planarity::Adjacency toAdjacency(const EdgeList& g);
 /// Whether `rotation` is a planar rotation system of g: a permutation of each node's ends
 /// whose faces (leave a node entered at end x along the end after x) satisfy Euler's formula
 /// in every component. Names the broken property in `why`.
-bool isPlanarRotation(const detail::planarity::Adjacency& g,
-                      const detail::IdArray& rotation, std::string& why);
+bool isPlanarRotation(const detail::planarity::Adjacency& g, const detail::IdArray& rotation,
+                      std::string& why);
 
 } // namespace svl::test

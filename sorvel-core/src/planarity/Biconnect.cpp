@@ -46,14 +46,14 @@ public:
     }
 
 private:
-    LargeArray<u32> m_parent;
+    IdArray m_parent;
 };
 
 // The rotation system of g growing with the new edges, as circular lists of places.
 class GrowingRotation {
 public:
-    GrowingRotation(const Adjacency& g, const IdArray& rotation,
-                    const LargeArray<u32>& blockOfEdge, std::size_t newEdgeBound)
+    GrowingRotation(const Adjacency& g, const IdArray& rotation, const IdArray& blockOfEdge,
+                    std::size_t newEdgeBound)
         : m_g(g), m_rotation(rotation), m_base(g.first[g.nodeCount]), m_head(g.nodeCount, NONE) {
         m_places.reserve(m_base + 2 * newEdgeBound);
         m_newEdges.reserve(newEdgeBound);
@@ -66,7 +66,7 @@ public:
             u32 node;
             u32 place;
         };
-        LargeArray<EndAt> where(g.endNode.size());
+        Array<EndAt> where(g.endNode.size());
         for (u32 v = 0; v < g.nodeCount; ++v) {
             for (u32 i = g.first[v]; i < g.first[v + 1]; ++i) {
                 where[rot[i]] = {v, i};
@@ -163,8 +163,8 @@ private:
     const Adjacency& m_g;
     const IdArray& m_rotation;
     const u32 m_base;
-    LargeArray<u32> m_head;
-    LargeArray<Place> m_places;
+    IdArray m_head;
+    Array<Place> m_places;
     IdArray m_newEdges;
 };
 

@@ -4,10 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "ArrayAllocator.h"
 #include "planarity/Blocks.h"
 #include "planarity/LeftRight.h"
-
-#include "ArrayAllocator.h"
 
 namespace svl::detail::planarity {
 
@@ -18,8 +17,7 @@ namespace svl::detail::planarity {
 /// grown embedding (so result->ends is a planar rotation of it). `nodes` lists g's nodes; the
 /// components are chained in their order. `blocksOfG`, when given, is findBlocks(g, nodes),
 /// which saves computing it again. O(n + m) plus the calls.
-void biconnect(const Adjacency& g, const IdArray& nodes,
-               const IdArray& rotation,
+void biconnect(const Adjacency& g, const IdArray& nodes, const IdArray& rotation,
                const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& newEdge,
                Adjacency* result = nullptr, const Blocks* blocksOfG = nullptr);
 

@@ -25,10 +25,10 @@ Blocks findBlocks(const Adjacency& g, const IdArray& nodes) {
     Blocks result;
     result.blockOfEdge.assign(g.endNode.size() / 2, NONE);
     // Only the visit test and a back edge's target need the preorder number of any node.
-    LargeArray<u32> disc(g.nodeCount, NONE);
-    LargeArray<char> isCut(g.nodeCount, 0);
-    LargeArray<Frame> stack;
-    LargeArray<u32> edgeStack;
+    IdArray disc(g.nodeCount, NONE);
+    Array<char> isCut(g.nodeCount, 0);
+    Array<Frame> stack;
+    IdArray edgeStack;
     const bool hasOpposite = !g.opposite.empty();
     const u32* ends = g.ends.data();
     const u32* first = g.first.data();

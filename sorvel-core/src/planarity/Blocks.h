@@ -11,14 +11,10 @@
 
 namespace svl::detail::planarity {
 
-/// The block pass and the biconnection read and write these at places scattered by node ids.
-template <class T>
-using LargeArray = Array<T>;
-
 /// The blocks (biconnected components) of a graph given as an adjacency array.
 struct Blocks {
     /// The block of each edge, indexed by edge id; NONE for loops and ids without edges.
-    LargeArray<std::uint32_t> blockOfEdge;
+    IdArray blockOfEdge;
     std::uint32_t blockCount = 0;
     /// The number of connected components among `nodes`.
     std::uint32_t componentCount = 0;

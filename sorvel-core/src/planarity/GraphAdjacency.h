@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "planarity/LeftRight.h"
-
 #include "ArrayAllocator.h"
+#include "planarity/LeftRight.h"
 
 namespace svl::detail::planarity {
 

@@ -216,7 +216,8 @@ void sortRun(It begin, It end, Key key) {
         return;
     }
     if (end - begin > SHORT_RUN) {
-        std::stable_sort(begin, end, [&key](const auto& x, const auto& y) { return key(x) < key(y); });
+        std::stable_sort(begin, end,
+                         [&key](const auto& x, const auto& y) { return key(x) < key(y); });
         return;
     }
     for (It i = begin + (begin != end ? 1 : 0); i < end; ++i) {
