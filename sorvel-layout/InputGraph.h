@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
         std::uint64_t begin = n == 0 ? 0 : m_nameEnd[n - 1];
         return std::string_view(m_names).substr(begin, m_nameEnd[n] - begin);
     }
+    /// What a picture shows for node `n`: its label where the file gave one, else its name.
+    std::string_view labelOf(std::uint32_t n) const {
+        auto it = m_labels.find(n);
+        return it == m_labels.end() ? nameOf(n) : std::string_view(it->second);
+    }
+    void setLabel(std::uint32_t n, std::string label) { m_labels[n] = std::move(label); }
     void reserve(std::size_t nodes, std::size_t edgeCount);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
@@ -48,6 +55,8 @@ private:
     // Open addressing: each slot holds the name's 32-bit hash above its node index + 1 (0 is
     // empty), so that a probe costs one cache line and compares names only on a likely match.
     std::vector<std::uint64_t> m_slots;
+    // Few files label their nodes, so labels are kept apart from the names.
+    std::unordered_map<std::uint32_t, std::string> m_labels;
 };
 
 /// A fast 64-bit hash of a byte string, good enough for interning.
