@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace svl::cli {
 namespace {
@@ -16,6 +17,27 @@ std::string extensionOf(const std::string& path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
+}
+
+bool parseCount(const std::string& s, std::int64_t& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= 1 && out <= MAX_PICTURE_SIDE;
+}
+
+bool parseSize(const std::string& v, std::int64_t& width, std::int64_t& height) {
+    std::string::size_type x = v.find_first_of("xX");
+    return x != std::string::npos && parseCount(v.substr(0, x), width) &&
+           parseCount(v.substr(x + 1), height);
+}
+
+bool parseDpi(const std::string& v, double& dpi) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    if (ec != std::errc() || end != v.data() + v.size() || !(d >= 10.0 && d <= 2400.0)) {
+        return false;
+    }
+    dpi = d;
+    return true;
 }
 
 } // namespace
@@ -51,6 +73,12 @@ std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
     }
     if (name == "csv") {
         return OutputFormat::CSV;
+    }
+    if (name == "png") {
+        return OutputFormat::PNG;
+    }
+    if (name == "pdf") {
+        return OutputFormat::PDF;
     }
     return std::nullopt;
 }
@@ -136,7 +164,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.to = outputFormatNamed(v);
             if (!options.to) {
-                errorMessage = "unknown output format '" + v + "' (svg, dot, json, csv)";
+                errorMessage = "unknown output format '" + v + "' (svg, png, pdf, dot, json, csv)";
                 return false;
             }
         } else if (name == "-f" || name == "--from") {
@@ -160,6 +188,37 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.pluginDirs.push_back(v);
         } else if (name == "--witness") {
             if (!value(options.witness)) {
+                return false;
+            }
+        } else if (name == "--labels") {
+            if (!value(v)) {
+                return false;
+            }
+            if (v == "auto") {
+                options.labels = LabelMode::AUTO;
+            } else if (v == "all") {
+                options.labels = LabelMode::ALL;
+            } else if (v == "none") {
+                options.labels = LabelMode::NONE;
+            } else {
+                errorMessage = "unknown label mode '" + v + "' (auto, all, none)";
+                return false;
+            }
+        } else if (name == "--size") {
+            if (!value(v)) {
+                return false;
+            }
+            if (!parseSize(v, options.width, options.height)) {
+                errorMessage = "bad --size '" + v + "' (WIDTHxHEIGHT, e.g. 1200x800, each 1 to " +
+                               std::to_string(MAX_PICTURE_SIDE) + ")";
+                return false;
+            }
+        } else if (name == "--dpi") {
+            if (!value(v)) {
+                return false;
+            }
+            if (!parseDpi(v, options.dpi)) {
+                errorMessage = "bad --dpi '" + v + "' (a number from 10 to 2400)";
                 return false;
             }
         } else if (name == "--list") {
@@ -195,8 +254,9 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 }
 
 std::string usageLine() {
-    return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv] "
-           "[-f edgelist|dot|gml|graphml|json] [-a NAME] [--plugins DIR] [--list] [--stats] "
+    return "usage: sorvel-layout [-o FILE] [-T svg|png|pdf|dot|json|csv] "
+           "[-f edgelist|dot|gml|graphml|json] [--labels auto|all|none] [--size WxH] [--dpi N] "
+           "[-a NAME] [--plugins DIR] [--list] [--stats] "
            "[--verify] [--witness FILE] [--quiet] [INPUT]";
 }
 
@@ -208,10 +268,17 @@ Lays out a planar graph as a straight-line drawing on an integer grid.
   INPUT                 graph file; absent or '-' reads standard input
   -o, --output FILE     write here (default: standard output); the file is replaced only
                         once the whole drawing is written
-  -T, --to FORMAT       svg, dot, json, csv (default: from the output's extension, else csv)
+  -T, --to FORMAT       svg, png, pdf, dot, json, csv (default: from the output's
+                        extension, else csv)
   -f, --from FORMAT     edgelist, dot, gml, graphml, json (default: from the input's
                         extension: .txt .edges .edgelist .dot .gv .gml .graphml .json,
                         else edgelist)
+      --labels MODE     which node labels a picture shows: auto (those that fit beside
+                        their node without covering another node or label), all, none
+      --size WxH        a PNG's size in pixels or a PDF's in points (default: from the
+                        drawing, the smallest node distance at least 12 pixels, at most
+                        4096 pixels a side); the drawing is fitted inside, centred
+      --dpi N           a PNG's pixels per inch (default 96): dots, lines and text scale
   -a, --algorithm NAME  the layout to apply (default: Kessan)
       --plugins DIR     load plugins from DIR too (also: SORVEL_PLUGIN_PATH, ':'-separated)
       --list            list the registered layouts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 namespace svl::cli {
 
 enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, DOT, JSON, CSV };
+enum class OutputFormat { SVG, DOT, JSON, CSV, PNG, PDF };
+/// Which node labels a picture shows; AUTO shows those with room around their node.
+enum class LabelMode { AUTO, ALL, NONE };
 
 /// The tool's exit codes.
 enum ExitCode : int {
@@ -18,6 +21,9 @@ enum ExitCode : int {
     EXIT_GRID_TOO_LARGE = 4 // coordinates beyond what a float holds exactly
 };
 
+/// The largest side --size accepts: cairo's image surfaces stop at 32767 pixels.
+inline constexpr std::int64_t MAX_PICTURE_SIDE = 32767;
+
 struct Options {
     std::string input = "-";
     std::string output = "-";
@@ -26,6 +32,12 @@ struct Options {
     std::string algorithm = "Kessan";
     std::vector<std::string> pluginDirs;
     std::string witness;
+    LabelMode labels = LabelMode::AUTO;
+    /// A picture's size: pixels for PNG, points for PDF; 0 picks one from the drawing.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    /// Pixels per inch of a PNG: scales dots, strokes and text together.
+    double dpi = 96.0;
     bool isListing = false;
     bool hasStats = false;
     bool isVerifying = false;

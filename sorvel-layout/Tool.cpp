@@ -196,10 +196,25 @@ OutputFormat outputFormatFor(const Options& o, const std::string& path) {
     return outputFormatOfPath(path).value_or(o.to.value_or(OutputFormat::CSV));
 }
 
-void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
+PictureSettings pictureSettings(const Options& o) {
+    PictureSettings s;
+    s.labels = o.labels;
+    s.width = o.width;
+    s.height = o.height;
+    s.dpi = o.dpi;
+    return s;
+}
+
+void writeDrawing(OutputFormat f, const Drawing& d, const PictureSettings& s, Sink& out) {
     switch (f) {
     case OutputFormat::SVG:
-        writeSvg(d, out);
+        writeSvg(d, s, out);
+        break;
+    case OutputFormat::PNG:
+        writePng(d, s, out);
+        break;
+    case OutputFormat::PDF:
+        writePdf(d, s, out);
         break;
     case OutputFormat::DOT:
         writeDot(d, out);
@@ -229,11 +244,18 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
         writeCsvEdges(w, file.sink());
     } else {
         Drawing d{w, {}, {}};
-        for (auto [x, y] : witnessPositions(w.edges, w.nodeCount())) {
+        WitnessPicture picture = witnessPicture(w.edges, w.nodeCount());
+        for (auto [x, y] : picture.at) {
             d.x.push_back(x);
             d.y.push_back(y);
         }
-        writeDrawing(f, d, file.sink());
+        // Every node of a witness is labelled: its names are what the user looks for.
+        PictureSettings s = pictureSettings(o);
+        s.labels = o.labels == LabelMode::NONE ? LabelMode::NONE : LabelMode::ALL;
+        s.nodeGap = 36.0;
+        s.marked = picture.branches;
+        s.caption = picture.caption;
+        writeDrawing(f, d, s, file.sink());
     }
     file.commit();
 }
@@ -597,7 +619,7 @@ int runTool(int argc, const char* const* argv) {
     progress.begin("writing " + (o.output == "-" ? std::string("standard output") : o.output));
     {
         OutputFile out(o.output);
-        writeDrawing(outFormat, drawing, out.sink());
+        writeDrawing(outFormat, drawing, pictureSettings(o), out.sink());
         out.commit();
     }
     stats.time("write", progress.end());

@@ -150,50 +150,38 @@ const char* kuratowskiKind(const EdgeVector& edges) {
     return "";
 }
 
-std::vector<std::pair<std::int64_t, std::int64_t>> witnessPositions(const EdgeVector& edges,
-                                                                    std::size_t nodeCount) {
-    std::vector<std::vector<std::uint32_t>> neighbours(nodeCount);
-    for (auto [u, v] : edges) {
-        neighbours[u].push_back(v);
-        neighbours[v].push_back(u);
-    }
-    std::vector<std::uint32_t> branches;
-    for (std::uint32_t n = 0; n < nodeCount; ++n) {
-        if (neighbours[n].size() >= 3) {
-            branches.push_back(n);
-        }
-    }
-    auto onCircle = [](std::size_t i, std::size_t count, double radius) {
-        double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(count) + M_PI / 2;
-        return std::make_pair(std::llround(radius * std::cos(a)),
-                              std::llround(radius * std::sin(a)));
-    };
-    std::vector<std::pair<std::int64_t, std::int64_t>> at(nodeCount);
-    const char* kind = kuratowskiKind(edges);
-    bool isKnown = *kind != '\0' && branches.size() + 0 == (kind[1] == '5' ? 5u : 6u);
-    if (!isKnown) {
-        double radius = 4.0 * static_cast<double>(nodeCount) + 10.0;
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            at[i] = onCircle(i, nodeCount, radius);
-        }
-        return at;
-    }
-    // The paths between branch nodes, each as its inner nodes from one end to the other.
-    std::vector<int> branchIndex(nodeCount, -1);
-    for (std::size_t i = 0; i < branches.size(); ++i) {
-        branchIndex[branches[i]] = static_cast<int>(i);
-    }
-    struct Path {
-        std::uint32_t from, to;
-        std::vector<std::uint32_t> inner;
-    };
+namespace {
+
+// Grid units between neighbouring nodes along a path, and the room a path keeps clear around
+// its ends and around each point where it crosses another.
+constexpr double STEP = 40.0;
+constexpr double END_ROOM = 40.0;
+constexpr double CROSSING_ROOM = 30.0;
+
+using Point = std::pair<std::int64_t, std::int64_t>;
+
+struct Path {
+    std::uint32_t from, to;
+    std::vector<std::uint32_t> inner;
+};
+
+/// The paths between branch nodes, each once, or nothing when the graph is not made of such
+/// paths alone (a node off every path, a path that returns to its start).
+std::vector<Path> pathsBetween(const std::vector<std::vector<std::uint32_t>>& neighbours,
+                               const std::vector<int>& branchIndex,
+                               const std::vector<std::uint32_t>& branches) {
+    std::size_t nodeCount = neighbours.size();
     std::vector<Path> paths;
-    std::size_t longest = 0;
+    std::vector<bool> isOnPath(nodeCount, false);
     for (std::uint32_t b : branches) {
+        isOnPath[b] = true;
         for (std::uint32_t first : neighbours[b]) {
             Path p{b, 0, {}};
             std::uint32_t previous = b, current = first;
             while (branchIndex[current] < 0) {
+                if (neighbours[current].size() != 2 || p.inner.size() > nodeCount) {
+                    return {};
+                }
                 p.inner.push_back(current);
                 std::uint32_t next = neighbours[current][0] == previous ? neighbours[current][1]
                                                                         : neighbours[current][0];
@@ -201,57 +189,193 @@ std::vector<std::pair<std::int64_t, std::int64_t>> witnessPositions(const EdgeVe
                 current = next;
             }
             p.to = current;
+            if (p.from == p.to) {
+                return {};
+            }
             // Each path is found from both ends; keep it once.
-            bool isFirstFind =
-                p.from < p.to || (p.from == p.to && p.inner.front() < p.inner.back());
-            if (isFirstFind) {
-                longest = std::max(longest, p.inner.size());
+            if (p.from < p.to) {
+                for (std::uint32_t v : p.inner) {
+                    isOnPath[v] = true;
+                }
                 paths.push_back(std::move(p));
             }
         }
     }
-    // A K3,3's sides alternate around the circle, so that every path is a chord of the hexagon.
-    std::vector<std::uint32_t> order;
-    if (branches.size() == 6) {
-        std::vector<int> side(nodeCount, -1);
-        side[branches[0]] = 0;
-        for (int round = 0; round < 6; ++round) {
-            for (const Path& p : paths) {
-                if (side[p.from] >= 0 && side[p.to] < 0) {
-                    side[p.to] = 1 - side[p.from];
-                } else if (side[p.to] >= 0 && side[p.from] < 0) {
-                    side[p.from] = 1 - side[p.to];
-                }
-            }
-        }
-        std::vector<std::uint32_t> sides[2];
-        for (std::uint32_t b : branches) {
-            sides[side[b] == 1 ? 1 : 0].push_back(b);
-        }
-        for (std::size_t i = 0; i < 3 && sides[0].size() == 3 && sides[1].size() == 3; ++i) {
-            order.push_back(sides[0][i]);
-            order.push_back(sides[1][i]);
-        }
+    if (std::find(isOnPath.begin(), isOnPath.end(), false) != isOnPath.end()) {
+        return {};
     }
-    if (order.size() != branches.size()) {
-        order = branches;
-    }
-    double radius = 20.0 * static_cast<double>(longest + 1);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        at[order[i]] = onCircle(i, order.size(), radius);
-    }
+    return paths;
+}
+
+/// The branch nodes in their order around the polygon, or nothing when they do not form the
+/// complete graph (five) or the complete bipartite graph (six) through `paths`.
+std::vector<std::uint32_t> polygonOrder(const std::vector<Path>& paths,
+                                        const std::vector<std::uint32_t>& branches,
+                                        const std::vector<int>& branchIndex) {
+    std::size_t k = branches.size();
+    std::vector<std::vector<bool>> joined(k, std::vector<bool>(k, false));
     for (const Path& p : paths) {
-        auto [x0, y0] = at[p.from];
-        auto [x1, y1] = at[p.to];
-        auto steps = static_cast<double>(p.inner.size() + 1);
-        for (std::size_t i = 0; i < p.inner.size(); ++i) {
-            double t = static_cast<double>(i + 1) / steps;
-            at[p.inner[i]] = {
-                std::llround(static_cast<double>(x0) + t * static_cast<double>(x1 - x0)),
-                std::llround(static_cast<double>(y0) + t * static_cast<double>(y1 - y0))};
+        auto a = static_cast<std::size_t>(branchIndex[p.from]);
+        auto b = static_cast<std::size_t>(branchIndex[p.to]);
+        if (joined[a][b]) {
+            return {};
         }
+        joined[a][b] = joined[b][a] = true;
+    }
+    if (k == 5) {
+        return paths.size() == 10 ? branches : std::vector<std::uint32_t>();
+    }
+    if (k != 6 || paths.size() != 9) {
+        return {};
+    }
+    // One side is the first branch node and the two it is not joined to.
+    std::vector<std::uint32_t> sides[2];
+    for (std::size_t i = 0; i < k; ++i) {
+        sides[i == 0 || !joined[0][i] ? 0 : 1].push_back(branches[i]);
+    }
+    if (sides[0].size() != 3) {
+        return {};
+    }
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < 3; ++i) {
+        order.push_back(sides[0][i]);
+        order.push_back(sides[1][i]);
+    }
+    return order;
+}
+
+std::vector<Point> onCircle(std::size_t nodeCount) {
+    double radius = std::max(6.0 * STEP, static_cast<double>(nodeCount) * STEP / (2 * M_PI));
+    std::vector<Point> at(nodeCount);
+    for (std::size_t i = 0; i < nodeCount; ++i) {
+        double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(nodeCount) + M_PI / 2;
+        at[i] = {std::llround(radius * std::cos(a)), std::llround(radius * std::sin(a))};
     }
     return at;
+}
+
+} // namespace
+
+WitnessPicture witnessPicture(const EdgeVector& edges, std::size_t nodeCount) {
+    WitnessPicture picture;
+    std::vector<std::vector<std::uint32_t>> neighbours(nodeCount);
+    for (auto [u, v] : edges) {
+        neighbours[u].push_back(v);
+        neighbours[v].push_back(u);
+    }
+    std::vector<int> branchIndex(nodeCount, -1);
+    for (std::uint32_t n = 0; n < nodeCount; ++n) {
+        if (neighbours[n].size() >= 3) {
+            branchIndex[n] = static_cast<int>(picture.branches.size());
+            picture.branches.push_back(n);
+        }
+    }
+    std::string kind = kuratowskiKind(edges);
+    std::vector<Path> paths;
+    std::vector<std::uint32_t> order;
+    if (!kind.empty()) {
+        paths = pathsBetween(neighbours, branchIndex, picture.branches);
+        order = polygonOrder(paths, picture.branches, branchIndex);
+    }
+    if (order.empty()) {
+        picture.at = onCircle(nodeCount);
+        return picture;
+    }
+    picture.caption = "not planar: a subdivision of " + kind + ", its " +
+                      std::to_string(order.size()) + " branch nodes ringed, " +
+                      std::to_string(paths.size()) + " paths between them";
+
+    // The polygon on the unit circle. A regular hexagon's three long chords meet at its centre,
+    // so every other corner turns a little: the chords then cross in three points.
+    std::size_t k = order.size();
+    std::vector<std::size_t> corner(nodeCount, 0);
+    std::vector<std::pair<double, double>> unit(k);
+    for (std::size_t i = 0; i < k; ++i) {
+        double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(k) + M_PI / 2 +
+                   (k == 6 && i % 2 == 1 ? 0.25 : 0.0);
+        unit[i] = {std::cos(a), std::sin(a)};
+        corner[order[i]] = i;
+    }
+    // Where along each chord (0 at `from`, 1 at `to`) the other chords cross it. Corners are in
+    // convex position, so two chords cross exactly when their ends alternate around it.
+    std::vector<std::vector<double>> crossings(paths.size());
+    auto isBetween = [k](std::size_t a, std::size_t b, std::size_t c) {
+        return (c + k - a) % k < (b + k - a) % k && c != a;
+    };
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::size_t a = corner[paths[i].from], b = corner[paths[i].to];
+        for (std::size_t j = 0; j < paths.size(); ++j) {
+            std::size_t c = corner[paths[j].from], d = corner[paths[j].to];
+            if (i == j || a == c || a == d || b == c || b == d ||
+                isBetween(a, b, c) == isBetween(a, b, d)) {
+                continue;
+            }
+            auto [ax, ay] = unit[a];
+            auto [bx, by] = unit[b];
+            auto [cx, cy] = unit[c];
+            auto [dx, dy] = unit[d];
+            double den = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
+            crossings[i].push_back(((cx - ax) * (dy - cy) - (cy - ay) * (dx - cx)) / den);
+        }
+        std::sort(crossings[i].begin(), crossings[i].end());
+    }
+    // The radius that gives every path's inner nodes STEP each, away from its ends and its
+    // crossings.
+    double radius = 4.0 * STEP;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto [ax, ay] = unit[corner[paths[i].from]];
+        auto [bx, by] = unit[corner[paths[i].to]];
+        double length = std::hypot(bx - ax, by - ay);
+        double needed = static_cast<double>(paths[i].inner.size()) * STEP + 2 * END_ROOM +
+                        2 * CROSSING_ROOM * static_cast<double>(crossings[i].size());
+        radius = std::max(radius, needed / length);
+    }
+    picture.at.assign(nodeCount, {0, 0});
+    std::vector<std::pair<double, double>> exact(nodeCount);
+    for (std::size_t i = 0; i < k; ++i) {
+        exact[order[i]] = {radius * unit[i].first, radius * unit[i].second};
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Path& p = paths[i];
+        auto [x0, y0] = exact[p.from];
+        auto [x1, y1] = exact[p.to];
+        double length = std::hypot(x1 - x0, y1 - y0);
+        // The chord's free stretches, between its ends' and its crossings' rooms.
+        std::vector<std::pair<double, double>> free;
+        double at = END_ROOM / length;
+        for (double t : crossings[i]) {
+            double stop = t - CROSSING_ROOM / length;
+            if (stop > at) {
+                free.emplace_back(at, stop);
+            }
+            at = std::max(at, t + CROSSING_ROOM / length);
+        }
+        if (1.0 - END_ROOM / length > at) {
+            free.emplace_back(at, 1.0 - END_ROOM / length);
+        }
+        double total = 0;
+        for (auto [a, b] : free) {
+            total += b - a;
+        }
+        // Node j sits at the middle of its share of the free length, walked stretch by stretch.
+        std::size_t stretch = 0;
+        double before = 0;
+        for (std::size_t j = 0; j < p.inner.size(); ++j) {
+            double want =
+                total * (static_cast<double>(j) + 0.5) / static_cast<double>(p.inner.size());
+            while (stretch + 1 < free.size() &&
+                   before + free[stretch].second - free[stretch].first < want) {
+                before += free[stretch].second - free[stretch].first;
+                ++stretch;
+            }
+            double t = free[stretch].first + (want - before);
+            exact[p.inner[j]] = {x0 + t * (x1 - x0), y0 + t * (y1 - y0)};
+        }
+    }
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        picture.at[n] = {std::llround(exact[n].first), std::llround(exact[n].second)};
+    }
+    return picture;
 }
 
 SimplicityFaults findSimplicityFaults(const EdgeVector& edges) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,21 @@ std::vector<std::vector<std::uint32_t>> blocksOf(const EdgeVector& edges, std::s
 /// "K5", "K3,3", or "" when the edges are not a subdivision of either.
 const char* kuratowskiKind(const EdgeVector& edges);
 
-/// Grid points that show a witness on nodes 0 .. nodeCount-1 as its textbook picture: the
-/// branch nodes on a circle (a K3,3's sides alternating), each subdivided edge's inner nodes
-/// spaced along the chord between its ends. Any other graph gets all its nodes on a circle.
-std::vector<std::pair<std::int64_t, std::int64_t>> witnessPositions(const EdgeVector& edges,
-                                                                    std::size_t nodeCount);
+/// A witness drawn as what it is: its grid points, its branch nodes (degree 3 or more) in
+/// increasing order, and a caption that names its kind.
+struct WitnessPicture {
+    std::vector<std::pair<std::int64_t, std::int64_t>> at;
+    std::vector<std::uint32_t> branches;
+    std::string caption;
+};
+
+/// The textbook picture of a witness on nodes 0 .. nodeCount-1: a K5's branch nodes on a
+/// pentagon, a K3,3's on a hexagon with its sides alternating (nudged so that the three long
+/// chords do not meet in one point), each path between two branch nodes drawn along their chord
+/// through its inner nodes. Every node has its own point, a node lies on no edge but its own,
+/// and two paths cross exactly when their chords do, once, away from every node. Any other
+/// graph gets its nodes on a circle. O(n + k^2) for k paths.
+WitnessPicture witnessPicture(const EdgeVector& edges, std::size_t nodeCount);
 
 /// Loops (indices of edges whose ends agree) and groups of repeated edges (indices of edges with
 /// the same two ends, either way round), each group in input order. O(m log m).

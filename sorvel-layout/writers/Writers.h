@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "InputGraph.h"
+#include "Options.h"
 #include "Output.h"
 
 namespace svl::cli {
@@ -15,6 +17,21 @@ struct Drawing {
     std::vector<std::int64_t> y;
 };
 
+/// What a picture (SVG, PNG, PDF) shows beyond the drawing itself.
+struct PictureSettings {
+    LabelMode labels = LabelMode::AUTO;
+    /// Pixels for PNG, points for PDF; 0 picks a size from the drawing. SVG ignores them.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    double dpi = 96.0;
+    /// The smallest node distance at the picture's own size, in pixels; more spreads it out.
+    double nodeGap = 16.0;
+    /// Nodes drawn larger and ringed, labels in bold: a witness's branch nodes.
+    std::vector<std::uint32_t> marked;
+    /// One line above the drawing; none when empty.
+    std::string caption;
+};
+
 /// Each writer writes every node in input order under its own name, escaped for its format.
 /// `node,x,y`, RFC 4180 quoting.
 void writeCsv(const Drawing& d, Sink& out);
@@ -23,8 +40,16 @@ void writeCsv(const Drawing& d, Sink& out);
 void writeJson(const Drawing& d, Sink& out);
 /// An undirected DOT graph with pos="x,y!" in points, for `neato -n2`.
 void writeDot(const Drawing& d, Sink& out);
-/// A standalone SVG picture in grid units (y flipped), scaled by its width and height.
-void writeSvg(const Drawing& d, Sink& out);
+/// A standalone SVG picture in grid units (y flipped); dots and lines keep their size on
+/// screen when zoomed. Every node and edge has a tooltip, up to DETAILED_SVG_LIMIT of them.
+void writeSvg(const Drawing& d, const PictureSettings& s, Sink& out);
+/// Nodes plus edges up to which an SVG draws each edge as an element with a tooltip; larger
+/// drawings draw edges as a few long paths, which keeps the file about a third smaller and
+/// a browser's panning smooth.
+inline constexpr std::size_t DETAILED_SVG_LIMIT = 50000;
+/// The same picture through cairo, as PNG or PDF, written through `out`.
+void writePng(const Drawing& d, const PictureSettings& s, Sink& out);
+void writePdf(const Drawing& d, const PictureSettings& s, Sink& out);
 /// `source,target,line` per edge: a witness in CSV, where node rows would lose the edges.
 void writeCsvEdges(const InputGraph& g, Sink& out);
 

@@ -114,10 +114,10 @@ TEST(Witness, PicturePutsEveryNodeOnItsOwnPoint) {
     EdgeVector edges = edgesOf(test::completeBipartite(3, 3));
     std::erase(edges, std::make_pair(0u, 3u));
     edges.insert(edges.end(), {{0, 6}, {6, 7}, {7, 8}, {8, 3}});
-    auto at = witnessPositions(edges, 9);
+    auto at = witnessPicture(edges, 9).at;
     std::sort(at.begin(), at.end());
     EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end());
-    auto path = witnessPositions(edgesOf(test::path(4)), 4);
+    auto path = witnessPicture(edgesOf(test::path(4)), 4).at;
     std::sort(path.begin(), path.end());
     EXPECT_EQ(std::adjacent_find(path.begin(), path.end()), path.end());
 }
