@@ -31,6 +31,12 @@ constexpr std::size_t CROWDED_CELL = 48;
 // labels anyway, and those it shows have a halo.
 constexpr std::size_t EDGE_CELL_BUDGET = 8000000;
 
+// Up-right first, then round the clock, y downward.
+constexpr double COMPASS[8][2] = {{M_SQRT1_2, -M_SQRT1_2}, {1, 0},  {M_SQRT1_2, M_SQRT1_2},
+                                  {0, 1},                  {-M_SQRT1_2, M_SQRT1_2},
+                                  {-1, 0},                 {-M_SQRT1_2, -M_SQRT1_2},
+                                  {0, -1}};
+
 struct Box {
     double x0, y0, x1, y1;
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
@@ -519,9 +525,8 @@ Scene makeScene(const Drawing& d, const PictureSettings& s, Medium m) {
                     if (fits(v, b)) {
                         placed = b;
                     }
-                    for (int i = 0; i < 8 && !placed; ++i) {
-                        double a = -M_PI / 4 + M_PI / 4 * i;
-                        b = boxAt(v, std::cos(a), std::sin(a));
+                    for (std::size_t i = 0; i < 8 && !placed; ++i) {
+                        b = boxAt(v, COMPASS[i][0], COMPASS[i][1]);
                         if (fits(v, b)) {
                             placed = b;
                         }
