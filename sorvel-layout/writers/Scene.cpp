@@ -19,7 +19,7 @@ constexpr double MIN_EDGE = 0.2;
 constexpr double MAX_ARROW = 9.0;
 // A picture chosen from the drawing is at least this wide or high, and at most this large
 // either way: beyond it, dots give way to lines rather than the file to megapixels.
-constexpr double MIN_SIDE = 320.0;
+constexpr double MIN_SIDE = 400.0;
 constexpr double MAX_SIDE = 4096.0;
 // An estimate of a DejaVu Sans code point's advance, in ems: labels are chosen from it, so that
 // every medium shows the same ones whatever its font machinery measures.
