@@ -71,12 +71,13 @@ void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& 
     setColour(cr, EDGE_COLOUR);
     cairo_set_line_width(cr, sc.edgeWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    // Stroked in batches: cairo's cost per path grows with its length.
+    // Stroked sixteen at a time: cairo fills a stroke as one polygon, whose cost grows faster
+    // than its length once the lines in it cross; one stroke per edge costs more in calls.
     std::size_t batch = 0;
     for (auto [u, v] : g.edges) {
         cairo_move_to(cr, sc.xOf(d, u), sc.yOf(d, u));
         cairo_line_to(cr, sc.xOf(d, v), sc.yOf(d, v));
-        if (++batch == 4096) {
+        if (++batch == 16) {
             cairo_stroke(cr);
             batch = 0;
         }

@@ -32,15 +32,27 @@ constexpr std::size_t CROWDED_CELL = 48;
 constexpr std::size_t EDGE_CELL_BUDGET = 8000000;
 
 // Up-right first, then round the clock, y downward.
-constexpr double COMPASS[8][2] = {{M_SQRT1_2, -M_SQRT1_2}, {1, 0},  {M_SQRT1_2, M_SQRT1_2},
-                                  {0, 1},                  {-M_SQRT1_2, M_SQRT1_2},
-                                  {-1, 0},                 {-M_SQRT1_2, -M_SQRT1_2},
-                                  {0, -1}};
+constexpr double COMPASS[8][2] = {
+    {M_SQRT1_2, -M_SQRT1_2}, {1, 0},  {M_SQRT1_2, M_SQRT1_2},   {0, 1},
+    {-M_SQRT1_2, M_SQRT1_2}, {-1, 0}, {-M_SQRT1_2, -M_SQRT1_2}, {0, -1}};
 
 struct Box {
     double x0, y0, x1, y1;
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
+
+/// The estimated width of `s` in ems: a CJK, Hangul or other wide character (from U+3000 on,
+/// UTF-8 lead byte E3 or more) takes a whole em.
+double emsOf(std::string_view s) {
+    double ems = 0;
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) {
+            ems += b >= 0xE3 ? 1.0 : ADVANCE;
+        }
+    }
+    return ems;
+}
 
 std::size_t codePoints(std::string_view s) {
     return static_cast<std::size_t>(std::count_if(
@@ -175,15 +187,16 @@ public:
         : m_cells(cells) {
         const auto& edges = d.graph.edges;
         std::size_t total = 0;
-        for (auto [u, v] : edges) {
-            forCells(xs[u], ys[u], xs[v], ys[v], [&](std::size_t) { ++total; });
-            if (total > budget) {
-                return;
-            }
-        }
         m_begin.assign(cells.columns() * cells.rows() + 1, 0);
         for (auto [u, v] : edges) {
-            forCells(xs[u], ys[u], xs[v], ys[v], [&](std::size_t k) { ++m_begin[k + 1]; });
+            forCells(xs[u], ys[u], xs[v], ys[v], [&](std::size_t k) {
+                ++m_begin[k + 1];
+                ++total;
+            });
+            if (total > budget) {
+                m_begin.clear();
+                return;
+            }
         }
         std::partial_sum(m_begin.begin(), m_begin.end(), m_begin.begin());
         m_edges.resize(total);
@@ -425,7 +438,7 @@ Scene makeScene(const Drawing& d, const PictureSettings& s, Medium m) {
         for (std::uint32_t v = 0; v < n; ++v) {
             Candidate& c = candidates[v];
             c.text = displayText(g.labelOf(v), LABEL_CODE_POINTS);
-            c.halfWidth = 0.5 * ADVANCE * sc.fontSize * static_cast<double>(codePoints(c.text));
+            c.halfWidth = 0.5 * sc.fontSize * emsOf(c.text);
             c.halfHeight = 0.6 * sc.fontSize;
         }
     }
@@ -573,11 +586,8 @@ Scene makeScene(const Drawing& d, const PictureSettings& s, Medium m) {
         sc.originX = margin - bounds.x0;
         sc.originY = margin + captionBand - bounds.y0;
     }
-    if (!s.caption.empty()) {
-        sc.width = std::max(sc.width,
-                            isFixed ? sc.width
-                                    : 2 * margin + ADVANCE * sc.fontSize *
-                                                       static_cast<double>(codePoints(s.caption)));
+    if (!s.caption.empty() && !isFixed) {
+        sc.width = std::max(sc.width, 2 * margin + sc.fontSize * emsOf(s.caption));
     }
     sc.captionY = margin + sc.fontSize;
     for (SceneLabel& l : sc.labels) {

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -52,8 +52,10 @@ Drawing scatter(const InputGraph& g, std::int64_t side, std::uint64_t seed) {
     std::mt19937_64 rng = test::makeRng(seed);
     std::set<std::pair<std::int64_t, std::int64_t>> used;
     while (d.x.size() < g.nodeCount()) {
-        auto x = static_cast<std::int64_t>(test::uniformBelow(rng, static_cast<std::uint64_t>(side)));
-        auto y = static_cast<std::int64_t>(test::uniformBelow(rng, static_cast<std::uint64_t>(side)));
+        auto x =
+            static_cast<std::int64_t>(test::uniformBelow(rng, static_cast<std::uint64_t>(side)));
+        auto y =
+            static_cast<std::int64_t>(test::uniformBelow(rng, static_cast<std::uint64_t>(side)));
         if (used.insert({x, y}).second) {
             d.x.push_back(x);
             d.y.push_back(y);
@@ -140,7 +142,12 @@ protected:
 
 // Names that are markup or syntax in one output format or another.
 const char* const HOSTILE[] = {
-    "</text><script>alert(1)</script>", "\"]; x -> y [", "a&b<c>'d'", "<!--", "]]>", "\xC3\xA9t\xC3\xA9",
+    "</text><script>alert(1)</script>",
+    "\"]; x -> y [",
+    "a&b<c>'d'",
+    "<!--",
+    "]]>",
+    "\xC3\xA9t\xC3\xA9",
 };
 
 TEST(Svg, HostileNamesComeOutAsTextInEveryPlace) {
@@ -251,10 +258,11 @@ TEST(Scene, DotsFitTheGapAndAutomaticLabelsCoverNothing) {
             EXPECT_GT(sc.dotRadius, 0.0);
             std::vector<std::array<double, 4>> boxes;
             for (const SceneLabel& l : sc.labels) {
-                double hw = 0.31 * sc.fontSize *
-                            static_cast<double>(std::count_if(l.text.begin(), l.text.end(), [](char c) {
-                                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-                            }));
+                double hw =
+                    0.31 * sc.fontSize *
+                    static_cast<double>(std::count_if(l.text.begin(), l.text.end(), [](char c) {
+                        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                    }));
                 double hh = 0.6 * sc.fontSize;
                 boxes.push_back({l.x - hw, l.y - hh, l.x + hw, l.y + hh});
                 for (std::size_t v = 0; v < n; ++v) {
@@ -302,7 +310,12 @@ TEST(Scene, AutomaticLabelsDependOnRoomNotOnCount) {
 
 TEST(Scene, DisplayTextReplacesWhatNoPictureMayHoldAndShortens) {
     EXPECT_EQ(displayText("plain"), "plain");
-    EXPECT_EQ(displayText("a\x01" "b\xFF" "c"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(displayText("a\x01"
+                          "b\xFF"
+                          "c"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c");
     EXPECT_EQ(displayText("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xE2\x80\xA6");
     EXPECT_EQ(displayText("abc", 3), "abc");
 }
@@ -328,7 +341,8 @@ TEST(Png, ReadsBackAtTheAskedSizeAndIsNotBlank) {
     // Nothing to draw still gives a picture.
     InputGraph empty;
     Drawing none{empty, {}, {}};
-    EXPECT_GT(readPng(written([&](Sink& out) { writePng(none, PictureSettings{}, out); })).width, 0);
+    EXPECT_GT(readPng(written([&](Sink& out) { writePng(none, PictureSettings{}, out); })).width,
+              0);
 }
 
 TEST(Png, AFailedWriteIsReportedNotIgnored) {
@@ -392,8 +406,8 @@ TEST_F(TempDir, ToolWritesPngAndPdfByExtensionAndByFormat) {
 
 TEST_F(TempDir, BadPictureOptionsAndTooLargePicturesExit2LeavingNothing) {
     std::ofstream(file("g.edges")) << "a b\n";
-    for (const char* args : {"--size 0x10", "--size 10", "--size 10x40000", "--dpi 0",
-                             "--dpi 1e9", "--labels some", "--size 32767x32767"}) {
+    for (const char* args : {"--size 0x10", "--size 10", "--size 10x40000", "--dpi 0", "--dpi 1e9",
+                             "--labels some", "--size 32767x32767"}) {
         EXPECT_EQ(runTool(file("g.edges") + " -o " + file("g.png") + " " + args), 2) << args;
     }
     std::vector<std::string> left;

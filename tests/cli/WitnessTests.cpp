@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "Generators.h"
 #include "Geometry.h"
@@ -126,7 +126,8 @@ std::string pictureFault(const EdgeVector& edges, std::size_t nodeCount, const W
     for (std::size_t a = 0; a < nodeCount; ++a) {
         for (std::size_t b = a + 1; b < nodeCount; ++b) {
             if (at[a] == at[b]) {
-                return "nodes " + std::to_string(a) + " and " + std::to_string(b) + " share a point";
+                return "nodes " + std::to_string(a) + " and " + std::to_string(b) +
+                       " share a point";
             }
         }
     }
@@ -196,8 +197,8 @@ std::string pictureFault(const EdgeVector& edges, std::size_t nodeCount, const W
     };
     std::vector<std::vector<int>> crossings(chord.size(), std::vector<int>(chord.size(), 0));
     auto onSegment = [](const Point& a, const Point& b, const Point& c) {
-        return orientation(a, b, c) == 0 && std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) &&
-               std::min(a.y, b.y) <= c.y && c.y <= std::max(a.y, b.y);
+        return orientation(a, b, c) == 0 && std::min(a.x, b.x) <= c.x &&
+               c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y && c.y <= std::max(a.y, b.y);
     };
     for (std::uint32_t e = 0; e < edges.size(); ++e) {
         auto [u, v] = edges[e];
@@ -220,8 +221,10 @@ std::string pictureFault(const EdgeVector& edges, std::size_t nodeCount, const W
             int o1 = orientation(at[u], at[v], at[s]), o2 = orientation(at[u], at[v], at[t]);
             int o3 = orientation(at[s], at[t], at[u]), o4 = orientation(at[s], at[t], at[v]);
             if (o1 * o2 < 0 && o3 * o4 < 0) {
-                ++crossings[static_cast<std::size_t>(pathOf[e])][static_cast<std::size_t>(pathOf[f])];
-                ++crossings[static_cast<std::size_t>(pathOf[f])][static_cast<std::size_t>(pathOf[e])];
+                ++crossings[static_cast<std::size_t>(pathOf[e])]
+                           [static_cast<std::size_t>(pathOf[f])];
+                ++crossings[static_cast<std::size_t>(pathOf[f])]
+                           [static_cast<std::size_t>(pathOf[e])];
             }
         }
     }
@@ -270,7 +273,8 @@ TEST(Witness, EveryPictureShowsOnlyTheCrossingsItsKuratowskiGraphHas) {
             shape = "tree plus Kuratowski";
             break;
         case 1:
-            g = test::randomGraph(14 + static_cast<unsigned>(seed % 7), 30 + static_cast<unsigned>(seed % 11), seed);
+            g = test::randomGraph(14 + static_cast<unsigned>(seed % 7),
+                                  30 + static_cast<unsigned>(seed % 11), seed);
             shape = "random graph";
             break;
         default:
@@ -308,7 +312,8 @@ TEST(Witness, PictureOfLongPathsAndOfOtherGraphs) {
     }
     EXPECT_EQ(pictureFault(edges, next, witnessPicture(edges, next)), "");
     // Not a subdivision: all on a circle, each on its own point, no caption.
-    for (const test::EdgeList& g : {test::path(4), test::disjointUnion({test::complete(5), test::cycle(4)})}) {
+    for (const test::EdgeList& g :
+         {test::path(4), test::disjointUnion({test::complete(5), test::cycle(4)})}) {
         WitnessPicture p = witnessPicture(edgesOf(g), g.nodes);
         std::sort(p.at.begin(), p.at.end());
         EXPECT_EQ(std::adjacent_find(p.at.begin(), p.at.end()), p.at.end());
