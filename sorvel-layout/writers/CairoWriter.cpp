@@ -1,5 +1,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <memory>
@@ -61,6 +62,19 @@ struct ContextFree {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 using Context = std::unique_ptr<cairo_t, ContextFree>;
+
+/// Hands back what cairo and fontconfig keep for fonts between pictures. Fontconfig loses
+/// track of a few of its blocks otherwise, which a leak checker reports at exit; the next
+/// picture builds the caches again.
+struct FontCaches {
+    FontCaches() = default;
+    FontCaches(const FontCaches&) = delete;
+    FontCaches& operator=(const FontCaches&) = delete;
+    ~FontCaches() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
 
 /// The same picture the SVG writer makes, in the scene's units.
 void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& sc) {
@@ -133,13 +147,16 @@ void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& 
                                isBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, t.c_str(), &ext);
-        cairo_move_to(cr, isCentred ? x - ext.x_advance / 2 : x, y);
+        double left = isCentred ? x - ext.x_advance / 2 : x;
+        cairo_move_to(cr, left, y);
         cairo_text_path(cr, t.c_str());
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_set_line_width(cr, 0.25 * sc.fontSize);
-        cairo_stroke_preserve(cr);
+        cairo_stroke(cr);
+        // Shown as text, not filled as a path, so that a PDF's labels can be searched.
+        cairo_move_to(cr, left, y);
         setColour(cr, TEXT_COLOUR);
-        cairo_fill(cr);
+        cairo_show_text(cr, t.c_str());
     };
     for (const SceneLabel& l : sc.labels) {
         text(l.text, l.x, l.y + 0.35 * sc.fontSize, sc.isMarked[l.node], true);
@@ -152,6 +169,7 @@ void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& 
 } // namespace
 
 void writePng(const Drawing& d, const PictureSettings& s, Sink& out) {
+    FontCaches caches;
     Scene sc = makeScene(d, s, Medium::PNG);
     double w = std::max(1.0, std::ceil(sc.width)), h = std::max(1.0, std::ceil(sc.height));
     if (w * h > MAX_PNG_PIXELS) {
@@ -173,6 +191,7 @@ void writePng(const Drawing& d, const PictureSettings& s, Sink& out) {
 }
 
 void writePdf(const Drawing& d, const PictureSettings& s, Sink& out) {
+    FontCaches caches;
     Scene sc = makeScene(d, s, Medium::PDF);
     StreamTarget target{&out, std::nullopt};
     Surface surface(cairo_pdf_surface_create_for_stream(writeToSink, &target, sc.width, sc.height));

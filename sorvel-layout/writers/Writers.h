@@ -44,7 +44,7 @@ void writeDot(const Drawing& d, Sink& out);
 /// screen when zoomed. Every node and edge has a tooltip, up to DETAILED_SVG_LIMIT of them.
 void writeSvg(const Drawing& d, const PictureSettings& s, Sink& out);
 /// Nodes plus edges up to which an SVG draws each edge as an element with a tooltip; larger
-/// drawings draw edges as a few long paths, which keeps the file about a third smaller and
+/// drawings draw edges as a few long paths, which keeps the file about a third the size and
 /// a browser's panning smooth.
 inline constexpr std::size_t DETAILED_SVG_LIMIT = 50000;
 /// The same picture through cairo, as PNG or PDF, written through `out`.

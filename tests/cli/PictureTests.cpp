@@ -370,7 +370,7 @@ TEST(Png, AFailedWriteIsReportedNotIgnored) {
 }
 
 TEST_F(TempDir, ToolWritesPngAndPdfByExtensionAndByFormat) {
-    std::ofstream(file("g.edges")) << "a b\nb c\nc a\nc d\n";
+    std::ofstream(file("g.edges")) << "alpha beta\nbeta gamma\ngamma alpha\ngamma delta\n";
     ASSERT_EQ(runTool(file("g.edges") + " -o " + file("g.png") + " --size 300x200"), 0);
     Png png = readPng(slurp(file("g.png")));
     EXPECT_EQ(png.width, 300);
@@ -398,6 +398,10 @@ TEST_F(TempDir, ToolWritesPngAndPdfByExtensionAndByFormat) {
         };
         EXPECT_EQ(field("Pages"), "1") << text;
         EXPECT_EQ(field("Title"), "graph") << text;
+        // Labels are text in the PDF, not only shapes.
+        std::string words = file(std::string(name) + ".txt");
+        ASSERT_EQ(std::system(("pdftotext " + file(name) + " " + words).c_str()), 0);
+        EXPECT_NE(slurp(words).find("gamma"), std::string::npos);
         if (std::string(name) == "g.pdf") {
             EXPECT_EQ(field("Page size"), "420 x 297 pts") << text;
         }
