@@ -276,8 +276,8 @@ Lays out a planar graph as a straight-line drawing on an integer grid.
       --labels MODE     which node labels a picture shows: auto (those that fit beside
                         their node without covering another node or label), all, none
       --size WxH        a PNG's size in pixels or a PDF's in points (default: from the
-                        drawing, the smallest node distance at least 12 pixels, at most
-                        4096 pixels a side); the drawing is fitted inside, centred
+                        drawing, its smallest node distance 16 pixels, within 400 to 4096
+                        pixels a side); the drawing is fitted inside, centred
       --dpi N           a PNG's pixels per inch (default 96): dots, lines and text scale
   -a, --algorithm NAME  the layout to apply (default: Kessan)
       --plugins DIR     load plugins from DIR too (also: SORVEL_PLUGIN_PATH, ':'-separated)

@@ -302,7 +302,7 @@ TEST(Options, RefusesWhatItDoesNotKnow) {
     };
     const Case cases[] = {
         {{"t", "--bogus"}, "unknown option '--bogus'"},
-        {{"t", "-T", "png"}, "unknown output format 'png'"},
+        {{"t", "-T", "bmp"}, "unknown output format 'bmp'"},
         {{"t", "--from", "xml"}, "unknown input format 'xml'"},
         {{"t", "-o"}, "option -o needs a value"},
         {{"t", "--verify=yes"}, "option --verify takes no value"},
