@@ -205,16 +205,16 @@ PictureSettings pictureSettings(const Options& o) {
     return s;
 }
 
-void writeDrawing(OutputFormat f, const Drawing& d, const PictureSettings& s, Sink& out) {
+void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
     switch (f) {
     case OutputFormat::SVG:
-        writeSvg(d, s, out);
+        writeSvg(d, out);
         break;
     case OutputFormat::PNG:
-        writePng(d, s, out);
+        writePng(d, out);
         break;
     case OutputFormat::PDF:
-        writePdf(d, s, out);
+        writePdf(d, out);
         break;
     case OutputFormat::DOT:
         writeDot(d, out);
@@ -250,12 +250,12 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
             d.y.push_back(y);
         }
         // Every node of a witness is labelled: its names are what the user looks for.
-        PictureSettings s = pictureSettings(o);
-        s.labels = o.labels == LabelMode::NONE ? LabelMode::NONE : LabelMode::ALL;
-        s.nodeGap = 36.0;
-        s.marked = picture.branches;
-        s.caption = picture.caption;
-        writeDrawing(f, d, s, file.sink());
+        d.picture = pictureSettings(o);
+        d.picture.labels = o.labels == LabelMode::NONE ? LabelMode::NONE : LabelMode::ALL;
+        d.picture.nodeGap = 36.0;
+        d.picture.marked = picture.branches;
+        d.picture.caption = picture.caption;
+        writeDrawing(f, d, file.sink());
     }
     file.commit();
 }
@@ -619,7 +619,8 @@ int runTool(int argc, const char* const* argv) {
     progress.begin("writing " + (o.output == "-" ? std::string("standard output") : o.output));
     {
         OutputFile out(o.output);
-        writeDrawing(outFormat, drawing, pictureSettings(o), out.sink());
+        drawing.picture = pictureSettings(o);
+        writeDrawing(outFormat, drawing, out.sink());
         out.commit();
     }
     stats.time("write", progress.end());

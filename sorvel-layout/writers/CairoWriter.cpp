@@ -77,7 +77,8 @@ struct FontCaches {
 };
 
 /// The same picture the SVG writer makes, in the scene's units.
-void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& sc) {
+void draw(cairo_t* cr, const Drawing& d, const Scene& sc) {
+    const PictureSettings& s = d.picture;
     const InputGraph& g = d.graph;
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -168,9 +169,9 @@ void draw(cairo_t* cr, const Drawing& d, const PictureSettings& s, const Scene& 
 
 } // namespace
 
-void writePng(const Drawing& d, const PictureSettings& s, Sink& out) {
+void writePng(const Drawing& d, Sink& out) {
     FontCaches caches;
-    Scene sc = makeScene(d, s, Medium::PNG);
+    Scene sc = makeScene(d, Medium::PNG);
     double w = std::max(1.0, std::ceil(sc.width)), h = std::max(1.0, std::ceil(sc.height));
     if (w * h > MAX_PNG_PIXELS) {
         throw OutputError{out.name() + ": a picture of " + std::to_string(std::llround(w)) + "x" +
@@ -184,15 +185,16 @@ void writePng(const Drawing& d, const PictureSettings& s, Sink& out) {
     check(cairo_surface_status(surface.get()), target, out);
     {
         Context cr(cairo_create(surface.get()));
-        draw(cr.get(), d, s, sc);
+        draw(cr.get(), d, sc);
         check(cairo_status(cr.get()), target, out);
     }
     check(cairo_surface_write_to_png_stream(surface.get(), writeToSink, &target), target, out);
 }
 
-void writePdf(const Drawing& d, const PictureSettings& s, Sink& out) {
+void writePdf(const Drawing& d, Sink& out) {
     FontCaches caches;
-    Scene sc = makeScene(d, s, Medium::PDF);
+    const PictureSettings& s = d.picture;
+    Scene sc = makeScene(d, Medium::PDF);
     StreamTarget target{&out, std::nullopt};
     Surface surface(cairo_pdf_surface_create_for_stream(writeToSink, &target, sc.width, sc.height));
     check(cairo_surface_status(surface.get()), target, out);
@@ -203,7 +205,7 @@ void writePdf(const Drawing& d, const PictureSettings& s, Sink& out) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "sorvel-layout");
     {
         Context cr(cairo_create(surface.get()));
-        draw(cr.get(), d, s, sc);
+        draw(cr.get(), d, sc);
         check(cairo_status(cr.get()), target, out);
     }
     cairo_surface_finish(surface.get());

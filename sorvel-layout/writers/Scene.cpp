@@ -391,7 +391,8 @@ Arrow arrowOf(const Scene& scene, double x0, double y0, double x1, double y1, do
             baseX, baseY};
 }
 
-Scene makeScene(const Drawing& d, const PictureSettings& s, Medium m) {
+Scene makeScene(const Drawing& d, Medium m) {
+    const PictureSettings& s = d.picture;
     const InputGraph& g = d.graph;
     const std::size_t n = g.nodeCount();
     Scene sc;

@@ -56,9 +56,9 @@ struct Scene {
     double radiusOf(std::size_t n) const { return isMarked[n] ? markRadius : dotRadius; }
 };
 
-/// Works out a picture of `d`: its size (the settings' or one from the drawing), the sizes of
+/// Works out a picture of `d`: its size (`d.picture`'s or one from the drawing), the sizes of
 /// its marks and the labels that show. O((n + m) log n).
-Scene makeScene(const Drawing& d, const PictureSettings& s, Medium m);
+Scene makeScene(const Drawing& d, Medium m);
 
 /// The arrowhead at the end of an edge from (x0, y0) to (x1, y1) whose target dot has radius
 /// `r`: its tip at the dot's rim, the base's two corners, and where the line should stop.

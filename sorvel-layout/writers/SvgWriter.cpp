@@ -43,9 +43,10 @@ constexpr std::size_t EDGES_PER_PATH = 2000;
 
 } // namespace
 
-void writeSvg(const Drawing& d, const PictureSettings& s, Sink& out) {
+void writeSvg(const Drawing& d, Sink& out) {
     const InputGraph& g = d.graph;
-    const Scene sc = makeScene(d, s, Medium::SVG);
+    const PictureSettings& s = d.picture;
+    const Scene sc = makeScene(d, Medium::SVG);
     // The file keeps the grid's integer coordinates (x from 0, y flipped) and maps them to
     // pixels through its viewBox; sizes are turned back into grid units, except the widths of
     // strokes, which stay in pixels on screen at every zoom.

@@ -10,13 +10,6 @@
 
 namespace svl::cli {
 
-/// A graph with an integer grid point per node, y upward.
-struct Drawing {
-    const InputGraph& graph;
-    std::vector<std::int64_t> x;
-    std::vector<std::int64_t> y;
-};
-
 /// What a picture (SVG, PNG, PDF) shows beyond the drawing itself.
 struct PictureSettings {
     LabelMode labels = LabelMode::AUTO;
@@ -32,6 +25,14 @@ struct PictureSettings {
     std::string caption;
 };
 
+/// A graph with an integer grid point per node, y upward, and how a picture of it looks.
+struct Drawing {
+    const InputGraph& graph;
+    std::vector<std::int64_t> x;
+    std::vector<std::int64_t> y;
+    PictureSettings picture{};
+};
+
 /// Each writer writes every node in input order under its own name, escaped for its format.
 /// `node,x,y`, RFC 4180 quoting.
 void writeCsv(const Drawing& d, Sink& out);
@@ -42,14 +43,14 @@ void writeJson(const Drawing& d, Sink& out);
 void writeDot(const Drawing& d, Sink& out);
 /// A standalone SVG picture in grid units (y flipped); dots and lines keep their size on
 /// screen when zoomed. Every node and edge has a tooltip, up to DETAILED_SVG_LIMIT of them.
-void writeSvg(const Drawing& d, const PictureSettings& s, Sink& out);
+void writeSvg(const Drawing& d, Sink& out);
 /// Nodes plus edges up to which an SVG draws each edge as an element with a tooltip; larger
 /// drawings draw edges as a few long paths, which keeps the file about a third the size and
 /// a browser's panning smooth.
 inline constexpr std::size_t DETAILED_SVG_LIMIT = 50000;
 /// The same picture through cairo, as PNG or PDF, written through `out`.
-void writePng(const Drawing& d, const PictureSettings& s, Sink& out);
-void writePdf(const Drawing& d, const PictureSettings& s, Sink& out);
+void writePng(const Drawing& d, Sink& out);
+void writePdf(const Drawing& d, Sink& out);
 /// `source,target,line` per edge: a witness in CSV, where node rows would lose the edges.
 void writeCsvEdges(const InputGraph& g, Sink& out);
 

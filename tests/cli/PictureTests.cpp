@@ -64,6 +64,11 @@ Drawing scatter(const InputGraph& g, std::int64_t side, std::uint64_t seed) {
     return d;
 }
 
+Drawing with(Drawing d, const PictureSettings& s) {
+    d.picture = s;
+    return d;
+}
+
 /// Everything a writer writes, through a Sink on a temporary file.
 template <typename Write>
 std::string written(Write write) {
@@ -165,7 +170,7 @@ TEST(Svg, HostileNamesComeOutAsTextInEveryPlace) {
     Drawing d = scatter(g, 40, 1);
     PictureSettings s;
     s.labels = LabelMode::ALL;
-    std::string svg = written([&](Sink& out) { writeSvg(d, s, out); });
+    std::string svg = written([&](Sink& out) { writeSvg(with(d, s), out); });
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_string(svg.c_str());
     ASSERT_TRUE(parsed) << parsed.description() << "\n" << svg;
@@ -198,7 +203,7 @@ TEST(Svg, EveryNodeAndEdgeHasATooltipAndLabelsFollowTheMode) {
         PictureSettings s;
         s.labels = mode;
         pugi::xml_document doc;
-        std::string svg = written([&](Sink& out) { writeSvg(d, s, out); });
+        std::string svg = written([&](Sink& out) { writeSvg(with(d, s), out); });
         ASSERT_TRUE(doc.load_string(svg.c_str()));
         EXPECT_EQ(doc.select_nodes("//line[title]").size(), g.edgeCount());
         EXPECT_EQ(doc.select_nodes("//path[title]").size(), g.nodeCount());
@@ -219,7 +224,7 @@ TEST(Svg, EveryNodeAndEdgeHasATooltipAndLabelsFollowTheMode) {
 TEST(Svg, LargeDrawingsDrawEdgesAsLongPathsButKeepEveryNodesTooltip) {
     InputGraph g = graphOf(test::randomTriangulation(13000, 5), true);
     Drawing d = scatter(g, 20000, 5);
-    std::string svg = written([&](Sink& out) { writeSvg(d, PictureSettings{}, out); });
+    std::string svg = written([&](Sink& out) { writeSvg(with(d, PictureSettings{}), out); });
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(svg.c_str()));
     EXPECT_EQ(doc.select_nodes("//path[title]").size(), g.nodeCount());
@@ -244,7 +249,7 @@ TEST(Scene, DotsFitTheGapAndAutomaticLabelsCoverNothing) {
         Drawing d = scatter(g, static_cast<std::int64_t>(6 + seed * 30), seed);
         SCOPED_TRACE("tree of " + std::to_string(n) + ", seed " + std::to_string(seed));
         for (Medium m : {Medium::SVG, Medium::PNG, Medium::PDF}) {
-            Scene sc = makeScene(d, PictureSettings{}, m);
+            Scene sc = makeScene(with(d, PictureSettings{}), m);
             std::int64_t best = INT64_MAX;
             for (std::size_t a = 0; a < n; ++a) {
                 for (std::size_t b = a + 1; b < n; ++b) {
@@ -299,7 +304,7 @@ TEST(Scene, AutomaticLabelsDependOnRoomNotOnCount) {
         }
         PictureSettings s;
         s.nodeGap = 4.0 * static_cast<double>(spacing) * 16.0 / 12.0;
-        std::size_t shown = makeScene(d, s, Medium::SVG).labels.size();
+        std::size_t shown = makeScene(with(d, s), Medium::SVG).labels.size();
         if (spacing == 1) {
             EXPECT_LT(shown, g.nodeCount() / 4);
         } else {
@@ -326,23 +331,24 @@ TEST(Png, ReadsBackAtTheAskedSizeAndIsNotBlank) {
     PictureSettings s;
     s.width = 640;
     s.height = 360;
-    Png png = readPng(written([&](Sink& out) { writePng(d, s, out); }));
+    Png png = readPng(written([&](Sink& out) { writePng(with(d, s), out); }));
     EXPECT_EQ(png.width, 640);
     EXPECT_EQ(png.height, 360);
     EXPECT_GT(png.inked, 640u * 360u / 50);
     // Sized from the drawing: every side within the bounds the scene promises, dpi scaling it.
-    Png natural = readPng(written([&](Sink& out) { writePng(d, PictureSettings{}, out); }));
+    Png natural = readPng(written([&](Sink& out) { writePng(with(d, PictureSettings{}), out); }));
     s = PictureSettings{};
     s.dpi = 192;
-    Png doubled = readPng(written([&](Sink& out) { writePng(d, s, out); }));
+    Png doubled = readPng(written([&](Sink& out) { writePng(with(d, s), out); }));
     EXPECT_GE(std::max(natural.width, natural.height), 320);
     EXPECT_LE(std::max(natural.width, natural.height), 4096 + 400);
     EXPECT_NEAR(doubled.width, 2 * natural.width, 2);
     // Nothing to draw still gives a picture.
     InputGraph empty;
     Drawing none{empty, {}, {}};
-    EXPECT_GT(readPng(written([&](Sink& out) { writePng(none, PictureSettings{}, out); })).width,
-              0);
+    EXPECT_GT(
+        readPng(written([&](Sink& out) { writePng(with(none, PictureSettings{}), out); })).width,
+        0);
 }
 
 TEST(Png, AFailedWriteIsReportedNotIgnored) {
@@ -353,20 +359,20 @@ TEST(Png, AFailedWriteIsReportedNotIgnored) {
     s.width = 1400;
     s.height = 1400;
     s.labels = LabelMode::NONE;
-    ASSERT_GT(written([&](Sink& out) { writePng(d, s, out); }).size(), std::size_t{1} << 20);
+    ASSERT_GT(written([&](Sink& out) { writePng(with(d, s), out); }).size(), std::size_t{1} << 20);
     int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     Sink sink(fd, "full.png");
     EXPECT_THROW(
         {
-            writePng(d, s, sink);
+            writePng(with(d, s), sink);
             sink.flush();
         },
         OutputError);
     ::close(fd);
     s.width = s.height = 32767;
     Sink unused(fd, "huge.png");
-    EXPECT_THROW(writePng(d, s, unused), OutputError);
+    EXPECT_THROW(writePng(with(d, s), unused), OutputError);
 }
 
 TEST_F(TempDir, ToolWritesPngAndPdfByExtensionAndByFormat) {
