@@ -554,4 +554,90 @@ INSTANTIATE_TEST_SUITE_P(Tool, OutputTargets,
                                     (std::get<1>(p.param) ? "_AsNobody" : "_AsInvoker");
                          });
 
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool isIgnored; // the tool was started ignoring it, as nohup does
+    bool hasOldFile;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SignalCase SIGNALS[] = {
+    {"Interrupt", SIGINT, false, true},
+    {"Terminate", SIGTERM, false, false},
+    {"Hangup", SIGHUP, false, true},
+    {"HangupUnderNohup", SIGHUP, true, true},
+};
+
+class SignalWhileWriting : public ToolOutput, public ::testing::WithParamInterface<SignalCase> {};
+
+// The signal goes out the moment the temporary file appears, so it lands while tens of megabytes
+// are being written (a star of long names makes the drawing big and its layout quick). Should the
+// write win the race, the run still has to die by the signal with the file whole.
+TEST_P(SignalWhileWriting, RemovesTheTemporaryFileAndDiesByTheSignal) {
+    const SignalCase& c = GetParam();
+    const std::string pad(2000, 'x');
+    {
+        std::ofstream edges(m_root / "big.edges", std::ios::binary);
+        for (unsigned i = 1; i < 8000; ++i) {
+            edges << "hub" << pad << " n" << i << pad << '\n';
+        }
+    }
+    const fs::path dir = m_root / "w";
+    fs::create_directory(dir);
+    if (c.hasOldFile) {
+        writeFile(dir / "big.dot", "an earlier drawing\n");
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0) << std::strerror(errno);
+    const int errFd = ::memfd_create("stderr", MFD_CLOEXEC);
+    Launch launch{{(m_root / "big.edges").string(), "-o", "big.dot"}, dir, {}, -1, errFd};
+    launch.isHangupIgnored = c.isIgnored;
+    const pid_t pid = startTool(launch);
+
+    bool isSent = false;
+    alignas(inotify_event) char events[4096];
+    for (int waited = 0; !isSent && waited < 1200; ++waited) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; !isSent && at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->len > 0 && e->name[0] == '.') {
+                isSent = ::kill(pid, c.signal) == 0;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    const int code = waitTool(pid);
+    const std::string errors = contentsOf(errFd);
+    ::close(errFd);
+    ASSERT_TRUE(isSent) << "no temporary file appeared: " << errors;
+
+    const std::string written = slurp(dir / "big.dot");
+    const bool isWhole = written.size() > 1000000 && written.ends_with("\n}\n");
+    if (c.isIgnored) {
+        EXPECT_EQ(code, 0) << errors;
+        EXPECT_TRUE(isWhole);
+    } else {
+        EXPECT_EQ(code, 128 + c.signal) << errors;
+        const std::string old = c.hasOldFile ? "an earlier drawing\n" : "";
+        EXPECT_TRUE(written == old || isWhole)
+            << "the output is neither the old file nor whole: " << written.size() << " bytes";
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, SignalWhileWriting, ::testing::ValuesIn(SIGNALS),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
