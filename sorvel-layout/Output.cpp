@@ -196,14 +196,6 @@ int stagingFile() {
     return fd;
 }
 
-/// True when a rename in `folder` over the file `st` would be refused by the folder's sticky bit.
-bool isStickyRefusal(const std::string& folder, const struct stat& st) {
-    struct stat dir {};
-    uid_t me = ::geteuid();
-    return me != 0 && ::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 &&
-           (dir.st_mode & S_ISVTX) != 0 && st.st_uid != me && dir.st_uid != me;
-}
-
 } // namespace
 
 Sink::Sink(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {
@@ -278,7 +270,7 @@ OutputFile::OutputFile(const std::string& path) : m_path(path) {
         throw OutputError{failure(path, "cannot write", errno)};
     }
     m_target = d.path;
-    if (d.st.st_nlink == 1 && !isStickyRefusal(folderOf(d.path), d.st)) {
+    if (d.st.st_nlink == 1) {
         openReplacement(d.path, &d.st);
         if (m_sink) {
             return;
