@@ -178,10 +178,7 @@ std::string failure(const std::string& path, const char* what, int error) {
     return path + ": " + what + ": " + std::strerror(error);
 }
 
-/// An unnamed file for staging, in the temporary folder: nothing to remove however the run ends.
-int stagingFile() {
-    const char* env = std::getenv("TMPDIR");
-    std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+int unnamedFileIn(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
         return fd;
@@ -194,6 +191,20 @@ int stagingFile() {
         ::unlink(name.c_str());
     }
     return fd;
+}
+
+/// An unnamed file for staging, in $TMPDIR or else /tmp: nothing to remove however the run
+/// ends. -1 with errno set, and `dir` the folder last tried, when neither will do.
+int stagingFile(std::string& dir) {
+    const char* env = std::getenv("TMPDIR");
+    if (env != nullptr && *env != '\0') {
+        dir = env;
+        if (int fd = unnamedFileIn(dir); fd >= 0) {
+            return fd;
+        }
+    }
+    dir = "/tmp";
+    return unnamedFileIn(dir);
 }
 
 } // namespace
@@ -281,11 +292,14 @@ OutputFile::OutputFile(const std::string& path) : m_path(path) {
     if (m_destFd < 0) {
         throw OutputError{failure(path, "cannot write", errno)};
     }
-    m_fd = stagingFile();
+    std::string stagingDir;
+    m_fd = stagingFile(stagingDir);
     if (m_fd < 0) {
-        throw OutputError{failure(path, "cannot stage the drawing in the temporary folder", errno)};
+        int e = errno;
+        throw OutputError{failure(path, ("cannot stage the drawing in " + stagingDir).c_str(), e)};
     }
-    m_sink = std::make_unique<Sink>(m_fd, path);
+    // A full temporary folder must not read as a full disk under the file itself.
+    m_sink = std::make_unique<Sink>(m_fd, path + " (staged in " + stagingDir + ")");
 }
 
 /// Leaves m_sink empty, and nothing behind, when an existing file is better written in place:

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -55,6 +56,7 @@ struct Launch {
     int outFd = -1;
     int errFd = -1;
     bool isHangupIgnored = false; // as nohup starts a program
+    rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 pid_t startTool(const Launch& l) {
@@ -71,6 +73,12 @@ pid_t startTool(const Launch& l) {
     ::umask(022);
     if (l.isHangupIgnored) {
         ::signal(SIGHUP, SIG_IGN);
+    }
+    if (l.fileSizeLimit != RLIM_INFINITY) {
+        // Past the limit a write fails with EFBIG, as on a full disk, instead of killing.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{l.fileSizeLimit, l.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (l.uid && (::setgroups(0, nullptr) != 0 || ::setgid(*l.uid) != 0 || ::setuid(*l.uid) != 0)) {
         ::_exit(CANNOT_DROP_PRIVILEGES);
@@ -553,6 +561,35 @@ INSTANTIATE_TEST_SUITE_P(Tool, OutputTargets,
                              return std::string(std::get<0>(p.param).name) +
                                     (std::get<1>(p.param) ? "_AsNobody" : "_AsInvoker");
                          });
+
+// A write that fails half-way (the file size limit stands in for a full disk) leaves every kind
+// of file as it was, whether it was being replaced or staged for writing in place.
+TEST_F(ToolOutput, FailedWriteLeavesTheFileAsItWas) {
+    std::string edges;
+    for (unsigned i = 1; i < 500; ++i) {
+        edges += "n" + std::to_string(i - 1) + " n" + std::to_string(i) + "\n";
+    }
+    writeFile(m_root / "path.edges", edges);
+    const fs::path dir = m_root / "w";
+    fs::create_directory(dir);
+    writeFile(dir / "old.csv", "an earlier drawing\n");
+    writeFile(dir / "linked.csv", "an earlier drawing\n");
+    fs::create_hard_link(dir / "linked.csv", dir / "alias.csv");
+    for (const char* output : {"new.csv", "old.csv", "linked.csv"}) {
+        SCOPED_TRACE(output);
+        const std::set<std::string> before = listing(m_root);
+        const int errFd = ::memfd_create("stderr", MFD_CLOEXEC);
+        Launch launch{{(m_root / "path.edges").string(), "-o", output}, dir, {}, -1, errFd};
+        launch.fileSizeLimit = 1024;
+        const int code = waitTool(startTool(launch));
+        const std::string errors = contentsOf(errFd);
+        ::close(errFd);
+        EXPECT_EQ(code, 2) << errors;
+        EXPECT_EQ(errors.rfind(std::string("sorvel-layout: ") + output, 0), 0u) << errors;
+        EXPECT_NE(errors.find("cannot write: File too large"), std::string::npos) << errors;
+        EXPECT_EQ(listing(m_root), before) << "files were left behind or changed";
+    }
+}
 
 struct SignalCase {
     const char* name;
