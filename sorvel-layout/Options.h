@@ -2,15 +2,34 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace svl::cli {
 
+struct Drawing;
+class Sink;
+
 enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, DOT, JSON, CSV, PNG, PDF };
+enum class OutputFormat { SVG, PNG, PDF, DOT, JSON, CSV };
 /// Which node labels a picture shows; AUTO shows those with room around their node.
 enum class LabelMode { AUTO, ALL, NONE };
+
+/// One format the tool writes. A new format is an enumerator above and a row in the table
+/// that outputFormats() returns; names, extensions, -O, the help and the messages follow.
+struct OutputFormatInfo {
+    OutputFormat format;
+    const char* name;       // what -T takes (any case)
+    const char* extensions; // space-separated, lower case; -O appends the first
+    void (*write)(const Drawing&, Sink&);
+};
+
+/// Every format the tool writes, in the order the help lists them.
+std::span<const OutputFormatInfo> outputFormats();
+const OutputFormatInfo& outputFormatInfo(OutputFormat f);
+/// "svg, dot, json, csv": for messages.
+std::string outputFormatNames();
 
 /// The tool's exit codes.
 enum ExitCode : int {
@@ -38,6 +57,8 @@ struct Options {
     std::int64_t height = 0;
     /// Pixels per inch of a PNG: scales dots, strokes and text together.
     double dpi = 96.0;
+    bool isOutputBesideInput = false; // -O
+    bool hasOutput = false;           // -o was given
     bool isListing = false;
     bool hasStats = false;
     bool isVerifying = false;
@@ -46,15 +67,20 @@ struct Options {
     bool isVersion = false;
 };
 
-/// Fills `options` from the command line; false with a message for an unknown option, a
-/// missing value or an unknown format.
+/// Fills `options` from the command line, Graphviz-style as well as GNU-style: "-o FILE",
+/// "-oFILE", "--output FILE", "--output=FILE", and short flags combined ("-qTcsv"). False with
+/// a message for an unknown option, a missing or empty value, an unknown format, or options
+/// that exclude each other.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& errorMessage);
 
+/// Format names in any case ("SVG", "Dot").
 std::optional<InputFormat> inputFormatNamed(const std::string& name);
 std::optional<OutputFormat> outputFormatNamed(const std::string& name);
 /// The format a file's extension implies, if any (case does not matter).
 std::optional<InputFormat> inputFormatOfPath(const std::string& path);
 std::optional<OutputFormat> outputFormatOfPath(const std::string& path);
+/// The extension of `path` in lower case without the dot; "" when it has none.
+std::string extensionOf(const std::string& path);
 
 std::string usageLine();
 std::string helpText();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -180,6 +181,74 @@ void printList() {
     }
 }
 
+bool isSameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+/// Replaces `name` by the registered layout it means: itself, else the one layout whose name
+/// differs only in case. False with a message when there is none or more than one.
+bool resolveLayoutName(std::string& name, std::string& errorMessage) {
+    if (const PluginInfo* info = PluginLister::pluginInformation(name)) {
+        if (info->category == "Layout") {
+            return true;
+        }
+        errorMessage = "'" + name + "' is not a layout (--list shows the registered layouts)";
+        return false;
+    }
+    std::vector<std::string> matches;
+    for (const PluginInfo& p : layouts()) {
+        if (isSameNameIgnoringCase(p.name, name)) {
+            matches.push_back(p.name);
+        }
+    }
+    if (matches.size() == 1) {
+        name = matches[0];
+        return true;
+    }
+    if (matches.empty()) {
+        errorMessage = "no layout named '" + name + "' (--list shows the registered layouts)";
+    } else {
+        errorMessage = "'" + name + "' could mean ";
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            errorMessage += (i == 0                    ? "'"
+                             : i + 1 == matches.size() ? " or '"
+                                                       : ", '") +
+                            matches[i] + "'";
+        }
+        errorMessage += ": give the name in its exact case";
+    }
+    return false;
+}
+
+/// Writing over the input would lose the graph the drawing came from, even when the run
+/// succeeds: an output that is the input file (same device and inode, whatever the names or
+/// links) is refused before anything is read.
+bool checkOutputsAreNotTheInput(const Options& o, std::string& errorMessage) {
+    struct stat in {};
+    bool isRegularInput = o.input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)
+                                         : ::stat(o.input.c_str(), &in) == 0 && S_ISREG(in.st_mode);
+    if (!isRegularInput) {
+        return true;
+    }
+    for (const std::string* out : {&o.output, &o.witness}) {
+        dev_t device{};
+        ino_t inode{};
+        if (regularFileIdentity(*out, device, inode) && device == in.st_dev && inode == in.st_ino) {
+            errorMessage = *out + ": is the input file" +
+                           (o.input == "-"    ? std::string(" (standard input)")
+                            : *out == o.input ? ""
+                                              : " " + o.input) +
+                           "; writing it would lose the graph: choose another " +
+                           (out == &o.output ? "output" : "witness file");
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string where(const std::string& file, std::uint32_t line) {
     return line == 0 ? file : file + ":" + std::to_string(line);
 }
@@ -189,11 +258,61 @@ std::string edgeText(const InputGraph& g, std::uint32_t e) {
     return std::string(g.nameOf(u)) + " -- " + std::string(g.nameOf(v));
 }
 
-OutputFormat outputFormatFor(const Options& o, const std::string& path) {
-    if (o.to && path == o.output) {
-        return *o.to;
+std::string formatsWithExtensions() {
+    std::string list;
+    for (const OutputFormatInfo& f : outputFormats()) {
+        list += (list.empty() ? "" : ", ") + std::string(f.name) + " (";
+        std::istringstream in(f.extensions);
+        bool isFirst = true;
+        for (std::string ext; in >> ext; isFirst = false) {
+            list += (isFirst ? "." : " .") + ext;
+        }
+        list += ")";
     }
-    return outputFormatOfPath(path).value_or(o.to.value_or(OutputFormat::CSV));
+    return list;
+}
+
+/// The format of the output at `path`: for the main output -T, else the extension; for the
+/// witness the extension, else -T. A stream (standard output, a device, a FIFO) without either
+/// gets CSV; a file without either is refused, since a wrong guess would be silent.
+bool outputFormatFor(const Options& o, const std::string& path, bool isMainOutput,
+                     OutputFormat& format, std::string& errorMessage) {
+    std::optional<OutputFormat> byExtension = outputFormatOfPath(path);
+    std::optional<OutputFormat> chosen =
+        isMainOutput ? (o.to ? o.to : byExtension) : (byExtension ? byExtension : o.to);
+    if (!chosen && isStreamPath(path)) {
+        chosen = OutputFormat::CSV;
+    }
+    if (chosen) {
+        format = *chosen;
+        return true;
+    }
+    std::string ext = extensionOf(path);
+    errorMessage = path + ": " +
+                   (ext.empty() ? std::string("no extension to tell the output format")
+                                : "the tool does not write '." + ext + "' files") +
+                   "; it writes " + formatsWithExtensions() + ": name one with -T or an extension";
+    return false;
+}
+
+/// Settles, before anything is read, where each output goes (-O: the input's name and the
+/// format's first extension) and in which format, and that none of them is the input.
+bool planOutputs(Options& o, OutputFormat& outFormat, OutputFormat& witnessFormat,
+                 std::string& errorMessage) {
+    if (o.isOutputBesideInput) {
+        std::istringstream extensions(
+            outputFormatInfo(o.to.value_or(OutputFormat::CSV)).extensions);
+        std::string ext;
+        extensions >> ext;
+        o.output = o.input + "." + ext;
+    }
+    return checkOutputsAreNotTheInput(o, errorMessage) &&
+           outputFormatFor(o, o.output, true, outFormat, errorMessage) &&
+           (o.witness.empty() || outputFormatFor(o, o.witness, false, witnessFormat, errorMessage));
+}
+
+void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
+    outputFormatInfo(f).write(d, out);
 }
 
 PictureSettings pictureSettings(const Options& o) {
@@ -205,32 +324,26 @@ PictureSettings pictureSettings(const Options& o) {
     return s;
 }
 
-void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
-    switch (f) {
-    case OutputFormat::SVG:
-        writeSvg(d, out);
-        break;
-    case OutputFormat::PNG:
-        writePng(d, out);
-        break;
-    case OutputFormat::PDF:
-        writePdf(d, out);
-        break;
-    case OutputFormat::DOT:
-        writeDot(d, out);
-        break;
-    case OutputFormat::JSON:
-        writeJson(d, out);
-        break;
-    case OutputFormat::CSV:
-        writeCsv(d, out);
-        break;
+/// Moves the drawing so that its smallest x and y are 0: helper nodes the layout removed, and
+/// isolated nodes, leave no offset from the origin. The grid's shape is unchanged.
+void moveToOrigin(Drawing& d) {
+    if (d.x.empty()) {
+        return;
+    }
+    std::int64_t dx = *std::min_element(d.x.begin(), d.x.end());
+    std::int64_t dy = *std::min_element(d.y.begin(), d.y.end());
+    for (std::int64_t& x : d.x) {
+        x -= dx;
+    }
+    for (std::int64_t& y : d.y) {
+        y -= dy;
     }
 }
 
 /// The witness as a graph of its own, drawn so that the picture shows the crossings it cannot
 /// avoid.
-void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::uint32_t>& edges) {
+void writeWitness(const Options& o, OutputFormat witnessFormat, const InputGraph& g,
+                  const std::vector<std::uint32_t>& edges) {
     InputGraph w;
     w.graphName = "witness";
     for (std::uint32_t e : edges) {
@@ -238,9 +351,8 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
         std::uint32_t v = w.intern(g.nameOf(g.edges[e].second));
         w.addEdge(u, v, g.edgeLines[e]);
     }
-    OutputFormat f = outputFormatFor(o, o.witness);
     OutputFile file(o.witness);
-    if (f == OutputFormat::CSV) {
+    if (witnessFormat == OutputFormat::CSV) {
         writeCsvEdges(w, file.sink());
     } else {
         Drawing d{w, {}, {}};
@@ -249,42 +361,43 @@ void writeWitness(const Options& o, const InputGraph& g, const std::vector<std::
             d.x.push_back(x);
             d.y.push_back(y);
         }
+        moveToOrigin(d);
         // Every node of a witness is labelled: its names are what the user looks for.
         d.picture = pictureSettings(o);
         d.picture.labels = o.labels == LabelMode::NONE ? LabelMode::NONE : LabelMode::ALL;
         d.picture.nodeGap = 36.0;
         d.picture.marked = picture.branches;
         d.picture.caption = picture.caption;
-        writeDrawing(f, d, file.sink());
+        writeDrawing(witnessFormat, d, file.sink());
     }
     file.commit();
 }
 
-/// Says why the graph was refused, in terms of the user's file.
-void explainRefusal(const Options& o, const std::string& file, const InputGraph& g,
-                    Progress& progress) {
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+/// What to say about --witness FILE once the graph turned out planar: a file from an earlier
+/// run is the user's, so it stays, but it must not pass for this graph's witness.
+void sayNoWitness(const std::string& witness) {
+    struct stat st {};
+    if (witness.empty()) {
+        return;
+    }
+    if (::stat(witness.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        say(witness + ": left untouched, and stale: it is from an earlier run; this graph is "
+                      "planar, so it has no witness");
+    } else {
+        say("no witness written to " + witness + ": the graph is planar");
+    }
+}
+
+/// Says why the graph was refused, in terms of the user's file: the cause on the first line
+/// after the layout's own words, then the loops, repeated edges or subdivision behind it.
+/// Returns the seconds the planarity test and the witness search took.
+double explainRefusal(const Options& o, OutputFormat witnessFormat, const std::string& file,
+                      const InputGraph& g, const std::string& refusal, Progress& progress) {
     SimplicityFaults faults = findSimplicityFaults(g.edges);
-    std::size_t listed = 0;
-    for (std::uint32_t e : faults.loops) {
-        if (listed++ < LISTED_FAULTS) {
-            say(where(file, g.edgeLines[e]) + ": loop " + edgeText(g, e));
-        }
-    }
-    for (const auto& group : faults.repeats) {
-        if (listed++ < LISTED_FAULTS) {
-            std::string lines;
-            for (std::uint32_t e : group) {
-                if (g.edgeLines[e] != 0) {
-                    lines += (lines.empty() ? "" : ", ") + std::to_string(g.edgeLines[e]);
-                }
-            }
-            say(file + (lines.empty() ? "" : ":" + lines) + ": edge " + edgeText(g, group[0]) +
-                " appears " + std::to_string(group.size()) + " times");
-        }
-    }
-    if (listed > LISTED_FAULTS) {
-        say("... and " + std::to_string(listed - LISTED_FAULTS) + " more loops or repeated edges");
-    }
     FrameworkPlanarity isPlanar(g.nodeCount());
     progress.begin("looking for a K5 or K3,3 subdivision");
     bool isPlanarGraph = isPlanar(g.edges);
@@ -316,12 +429,51 @@ void explainRefusal(const Options& o, const std::string& file, const InputGraph&
             witness.push_back(scope[e]);
         }
     }
-    progress.end();
-    if (isPlanarGraph) {
-        if (!o.witness.empty()) {
-            say("no witness written to " + o.witness + ": the graph is planar");
+    double seconds = progress.end();
+
+    std::vector<std::string> has;
+    if (!faults.loops.empty()) {
+        has.push_back(counted(faults.loops.size(), "loop", "loops"));
+    }
+    if (!faults.repeats.empty()) {
+        has.push_back(counted(faults.repeats.size(), "repeated edge", "repeated edges"));
+    }
+    std::string cause;
+    if (!has.empty()) {
+        cause = ": it has " + has[0] + (has.size() > 1 ? " and " + has[1] : "");
+        cause += isPlanarGraph ? "" : " and is not planar";
+    } else if (!isPlanarGraph) {
+        cause = ": it is not planar";
+    }
+    say((refusal.empty() ? o.algorithm + " refused the graph" : refusal) + cause);
+
+    std::size_t listed = 0;
+    for (std::uint32_t e : faults.loops) {
+        if (listed++ < LISTED_FAULTS) {
+            say(where(file, g.edgeLines[e]) + ": loop " + edgeText(g, e));
         }
-        return;
+    }
+    for (const auto& group : faults.repeats) {
+        if (listed++ < LISTED_FAULTS) {
+            std::string lines;
+            for (std::uint32_t e : group) {
+                if (g.edgeLines[e] != 0) {
+                    lines += (lines.empty() ? "" : ", ") + std::to_string(g.edgeLines[e]);
+                }
+            }
+            say(file + (lines.empty() ? "" : ":" + lines) + ": edge " + edgeText(g, group[0]) +
+                " appears " + std::to_string(group.size()) + " times");
+        }
+    }
+    if (listed > LISTED_FAULTS) {
+        say("... and " + std::to_string(listed - LISTED_FAULTS) + " more loops or repeated edges");
+    }
+    if (isPlanarGraph) {
+        if (!has.empty()) {
+            say("--simplify (-s) would draw it: loops are dropped and repeated edges drawn as one");
+        }
+        sayNoWitness(o.witness);
+        return seconds;
     }
     EdgeVector witnessEdges;
     for (std::uint32_t e : witness) {
@@ -335,9 +487,10 @@ void explainRefusal(const Options& o, const std::string& file, const InputGraph&
                      edgeText(g, e).c_str());
     }
     if (!o.witness.empty()) {
-        writeWitness(o, g, witness);
+        writeWitness(o, witnessFormat, g, witness);
         say("witness written to " + o.witness);
     }
+    return seconds;
 }
 
 std::string faultText(const InputGraph& g, const std::string& file, const DrawingFault& f,
@@ -508,20 +661,26 @@ int runTool(int argc, const char* const* argv) {
         printList();
         return EXIT_OK;
     }
-    const PluginInfo* info = PluginLister::pluginInformation(o.algorithm);
-    if (info == nullptr || info->category != "Layout") {
+    if (!resolveLayoutName(o.algorithm, message)) {
         if (!loaderLog.empty()) {
             std::fputs(loaderLog.c_str(), stderr);
         }
-        return usageError((info == nullptr ? "no layout named '" : "'") + o.algorithm +
-                          (info == nullptr ? "'" : "' is not a layout") +
-                          " (--list shows the registered layouts)");
+        return usageError(message);
     }
 
     const std::string file = o.input == "-" ? "<stdin>" : o.input;
+    if (o.isOutputBesideInput && o.input == "-") {
+        return usageError("-O names the output after the input file; standard input has no "
+                          "name: use -o FILE");
+    }
+    OutputFormat outFormat{};
+    OutputFormat witnessFormat{};
+    if (!planOutputs(o, outFormat, witnessFormat, message)) {
+        say(message);
+        return EXIT_BAD_INPUT;
+    }
     InputFormat format =
         o.from ? *o.from : inputFormatOfPath(o.input).value_or(InputFormat::EDGELIST);
-    OutputFormat outFormat = outputFormatFor(o, o.output);
     Progress progress(false);
     StatsReport stats(o.hasStats);
     InputGraph input;
@@ -560,8 +719,7 @@ int runTool(int argc, const char* const* argv) {
     bool isAccepted = algorithm->check(refusal);
     stats.time("check", progress.end());
     if (!isAccepted) {
-        say(refusal.empty() ? o.algorithm + " refused the graph" : refusal);
-        explainRefusal(o, file, input, progress);
+        stats.time("witness", explainRefusal(o, witnessFormat, file, input, refusal, progress));
         return EXIT_REFUSED;
     }
     progress.begin("laying out");
@@ -573,18 +731,36 @@ int runTool(int argc, const char* const* argv) {
         return EXIT_REFUSED;
     }
 
+    // The whole box first: a grid too large is reported with its size, not its first far node.
+    double lowX = 0, highX = 0, lowY = 0, highY = 0;
+    bool isExact = true;
+    for (std::size_t i = 0; i < input.nodeCount(); ++i) {
+        Coord c = layout.getNodeValue(nodes[i]);
+        double x = c.getX(), y = c.getY();
+        lowX = i == 0 ? x : std::min(lowX, x);
+        highX = i == 0 ? x : std::max(highX, x);
+        lowY = i == 0 ? y : std::min(lowY, y);
+        highY = i == 0 ? y : std::max(highY, y);
+        // 2^24 itself may be 2^24 + 1 rounded, so it is refused too.
+        isExact = isExact && std::fabs(x) < EXACT_FLOAT_LIMIT && std::fabs(y) < EXACT_FLOAT_LIMIT;
+    }
+    if (!isExact) {
+        char size[64];
+        std::snprintf(size, sizeof size, "%.0f x %.0f", highX - lowX, highY - lowY);
+        say(std::string("the grid is about ") + size +
+            ", past 2^24 = 16777216, beyond what the layout's float coordinates hold exactly; "
+            "nothing written");
+        say("the grid grows as about 2n x n for n nodes (a face of more than three nodes counts "
+            "one more): draw the graph in smaller parts, for example each connected component on "
+            "its own, or choose another layout (--list)");
+        return EXIT_GRID_TOO_LARGE;
+    }
     Drawing drawing{input, {}, {}};
     drawing.x.resize(input.nodeCount());
     drawing.y.resize(input.nodeCount());
     for (std::size_t i = 0; i < input.nodeCount(); ++i) {
         Coord c = layout.getNodeValue(nodes[i]);
         double x = c.getX(), y = c.getY();
-        // 2^24 itself may be 2^24 + 1 rounded, so it is refused too.
-        if (!(std::fabs(x) < EXACT_FLOAT_LIMIT && std::fabs(y) < EXACT_FLOAT_LIMIT)) {
-            say("the grid is larger than 2^24 in one direction, beyond what the layout's "
-                "coordinates hold exactly; nothing written");
-            return EXIT_GRID_TOO_LARGE;
-        }
         if (x != std::floor(x) || y != std::floor(y)) {
             say(o.algorithm + " placed '" +
                 std::string(input.nameOf(static_cast<std::uint32_t>(i))) +
@@ -600,6 +776,8 @@ int runTool(int argc, const char* const* argv) {
         auto [ly, hy] = std::minmax_element(drawing.y.begin(), drawing.y.end());
         stats.grid(*hx - *lx, *hy - *ly);
     }
+    moveToOrigin(drawing);
+    sayNoWitness(o.witness);
 
     if (o.isVerifying) {
         progress.begin("verifying");

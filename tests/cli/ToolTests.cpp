@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,13 +240,19 @@ const FailureCase FAILURES[] = {
     {"NotPlanar",
      {"@k5.edges"},
      1,
-     {"The graph must be planar simple", "subdivision of K5", "k5.edges:2: 1 -- 2",
-      "k5.edges:13: 4 -- 5"}},
-    {"Loop", {"@loop.edges"}, 1, {"The graph must be planar simple", "loop.edges:2: loop b -- b"}},
+     {"sorvel-layout: The graph must be planar simple: it is not planar\n", "subdivision of K5",
+      "k5.edges:2: 1 -- 2", "k5.edges:13: 4 -- 5"}},
+    {"Loop",
+     {"@loop.edges"},
+     1,
+     {"sorvel-layout: The graph must be planar simple: it has 1 loop\n",
+      "loop.edges:2: loop b -- b", "--simplify (-s) would draw it"}},
     {"RepeatedEdge",
      {"@repeated.edges", "--witness", "%w.svg"},
      1,
-     {"repeated.edges:1, 3: edge a -- b appears 2 times", "no witness written to"}},
+     {"The graph must be planar simple: it has 1 repeated edge\n",
+      "repeated.edges:1, 3: edge a -- b appears 2 times", "--simplify (-s) would draw it",
+      "no witness written to"}},
     {"VerificationFails",
      {"--plugins", "$", "-a", "Collapse", "--verify", "@small.edges"},
      3,
@@ -253,7 +260,34 @@ const FailureCase FAILURES[] = {
     {"CoordinatesBeyondAFloat",
      {"--plugins", "$", "-a", "Far", "@small.edges"},
      4,
-     {"larger than 2^24"}},
+     {"the grid is about 83886088 x 0, past 2^24", "nothing written", "in smaller parts"}},
+    {"OutputIsTheInput",
+     {"-f", "edgelist", "%out.csv", "-o", "%out.csv"},
+     2,
+     {"out.csv: is the input file; writing it would lose the graph"}},
+    {"UnknownOutputExtension",
+     {"@small.edges", "-o", "%g.png"},
+     2,
+     {"g.png: the tool does not write '.png' files; it writes svg (.svg), dot (.dot .gv), json "
+      "(.json), csv (.csv): name one with -T"}},
+    {"NoOutputExtension", {"@small.edges", "-o", "%g"}, 2, {"g: no extension to tell the output"}},
+    {"UnknownWitnessExtension",
+     {"@k5.edges", "--witness", "%w.pdf"},
+     2,
+     {"w.pdf: the tool does not write '.pdf' files"}},
+    {"EmptyOutputName",
+     {"@small.edges", "-o", ""},
+     2,
+     {"option -o needs a file name, not an empty one", "usage:"}},
+    {"EmptyWitnessName",
+     {"@k5.edges", "--witness="},
+     2,
+     {"option --witness needs a file name", "usage:"}},
+    {"BesideTheInputAndNamed", {"-O", "@small.edges"}, 2, {"-o and -O exclude each other"}},
+    {"UnknownOptionAmongCombinedFlags",
+     {"-qz", "@small.edges"},
+     2,
+     {"unknown option '-z' in '-qz'"}},
 };
 
 class Failures : public Tool, public ::testing::WithParamInterface<FailureCase> {};
@@ -368,6 +402,191 @@ TEST_F(Tool, OutputFormatFollowsTheExtensionAndReplacesAWholeFile) {
     ASSERT_EQ(run({DATA + "/small.edges", "-T", "json", "-o", file("g.txt").string()}).code, 0);
     EXPECT_EQ(slurp(file("g.txt")).rfind("{", 0), 0u);
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"g.svg", "g.txt"}));
+}
+
+const char K5[] = "1 2\n1 3\n1 4\n1 5\n2 3\n2 4\n2 5\n3 4\n3 5\n4 5\n";
+
+std::string firstLine(const std::string& s) {
+    return s.substr(0, s.find('\n'));
+}
+
+TEST_F(Tool, RefusalNamesItsCauseOnTheFirstLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        const char* cause;
+        bool isSimplifiable;
+    };
+    const Case cases[] = {
+        {"NotPlanar", {}, K5, "it is not planar", false},
+        {"LoopsAndRepeats",
+         {},
+         "a b\nb b\nc c\nb c\na b\n",
+         "it has 2 loops and 1 repeated edge",
+         true},
+        {"LoopAndNotPlanar",
+         {},
+         std::string(K5) + "5 5\n",
+         "it has 1 loop and is not planar",
+         false},
+        {"BothDirectionsOfADirectedEdge",
+         {"-f", "dot"},
+         "digraph { a -> b; b -> c; b -> a }",
+         "it has 1 repeated edge",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = run(c.args, c.input);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(firstLine(r.err),
+                  std::string("sorvel-layout: The graph must be planar simple: ") + c.cause);
+        EXPECT_EQ(r.err.find("--simplify") != std::string::npos, c.isSimplifiable) << r.err;
+    }
+}
+
+TEST_F(Tool, StatsGiveTheWitnessSearchItsTime) {
+    Result r = run({"--stats", "--witness", file("w.json").string()}, K5);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("\nwitness: "), std::string::npos) << r.err;
+}
+
+// Another name for the same file is still the input: hard links and symbolic links included.
+TEST_F(Tool, AnOutputThatIsTheInputIsRefusedUnderAnyName) {
+    spit(file("k5.edges"), K5);
+    fs::create_hard_link(file("k5.edges"), file("k5-hard.dot"));
+    fs::create_symlink("k5.edges", file("k5-soft.svg"));
+    const std::vector<std::string> outputs[] = {
+        {"--witness", file("k5.edges").string()},
+        {"--witness", file("k5-soft.svg").string()},
+        {"-o", file("k5-hard.dot").string()},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output[1]);
+        std::vector<std::string> args = {"-f", "edgelist", file("k5.edges").string()};
+        args.insert(args.end(), output.begin(), output.end());
+        Result r = run(args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find(output[1] + ": is the input file"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(file("k5.edges")), K5);
+    }
+    // Standard input redirected from the file the output names.
+    std::string command = "'" + TOOL + "' -o '" + file("k5.edges").string() + "' < '" +
+                          file("k5.edges").string() + "' 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    EXPECT_EQ(slurp(file("k5.edges")), K5);
+}
+
+// A witness from an earlier run is the user's file: it stays, but must not pass for this
+// graph's witness.
+TEST_F(Tool, StaleWitnessIsLeftAloneAndCalledStale) {
+    struct Case {
+        const char* name;
+        const char* input;
+        int code;
+    };
+    for (const Case& c : {Case{"Drawn", "a b\nb c\n", 0}, Case{"RefusedForALoop", "a a\n", 1}}) {
+        SCOPED_TRACE(c.name);
+        spit(file("why.svg"), "an earlier witness");
+        Result r = run({"--witness", file("why.svg").string(), "-T", "csv"}, c.input);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find("why.svg: left untouched, and stale: it is from an earlier run"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(slurp(file("why.svg")), "an earlier witness");
+    }
+}
+
+/// The CSV rows of a drawing as (x, y) per node.
+std::vector<std::pair<long, long>> pointsOfCsv(const std::string& csv) {
+    std::vector<std::pair<long, long>> points;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::size_t b = line.rfind(','), a = line.rfind(',', b - 1);
+        points.emplace_back(std::stol(line.substr(a + 1, b - a - 1)),
+                            std::stol(line.substr(b + 1)));
+    }
+    return points;
+}
+
+// The layout leaves room for the helper nodes it removes and puts isolated nodes aside; the
+// tool moves the drawing back to the origin without changing its extent.
+TEST_F(Tool, CoordinatesStartAtZeroAndKeepTheGridsExtent) {
+    for (test::Family family : test::allPlanarFamilies()) {
+        for (std::uint64_t seed : {1u, 2u}) {
+            test::EdgeList g = test::planarFamily(family, 40, seed);
+            SCOPED_TRACE(test::caseLabel(family, 40, seed));
+            std::string text = "lonely\n";
+            for (auto [u, v] : g.edges) {
+                text += "n" + std::to_string(u) + " n" + std::to_string(v) + "\n";
+            }
+            Result r = run({"--stats", "-T", "csv"}, text);
+            ASSERT_EQ(r.code, 0) << r.err;
+            long lowX = LONG_MAX, lowY = LONG_MAX, highX = 0, highY = 0;
+            for (auto [x, y] : pointsOfCsv(r.out)) {
+                lowX = std::min(lowX, x);
+                lowY = std::min(lowY, y);
+                highX = std::max(highX, x);
+                highY = std::max(highY, y);
+            }
+            EXPECT_EQ(lowX, 0);
+            EXPECT_EQ(lowY, 0);
+            std::string grid = "grid: " + std::to_string(highX) + " x " + std::to_string(highY);
+            EXPECT_NE(r.err.find(grid + "\n"), std::string::npos) << r.err;
+        }
+    }
+    Result witness = run({"--witness", file("w.dot").string()}, K5);
+    ASSERT_EQ(witness.code, 1) << witness.err;
+    std::string dot = slurp(file("w.dot"));
+    long lowX = LONG_MAX, lowY = LONG_MAX;
+    for (std::size_t at = dot.find("pos=\""); at != std::string::npos;
+         at = dot.find("pos=\"", at + 1)) {
+        std::size_t comma = dot.find(',', at);
+        lowX = std::min(lowX, std::stol(dot.substr(at + 5, comma - at - 5)));
+        lowY = std::min(lowY, std::stol(dot.substr(comma + 1)));
+    }
+    EXPECT_EQ(lowX, 0) << dot;
+    EXPECT_EQ(lowY, 0) << dot;
+}
+
+// What Graphviz users type: -Tsvg, -T SVG, flags combined with an option's value, names in any
+// case, and -O for an output beside the input.
+TEST_F(Tool, GraphvizHabitsGiveTheSameDrawing) {
+    const std::string input = file("g.edges").string();
+    std::filesystem::copy_file(DATA + "/small.edges", input);
+    Result reference = run({"-T", "svg", input});
+    ASSERT_EQ(reference.code, 0) << reference.err;
+    const std::vector<std::string> variants[] = {
+        {"-Tsvg", input},
+        {"-T", "SVG", input},
+        {"-qTsvg", input},
+        {"--to=Svg", "-a", "kessan", input},
+        {"-aKESSAN", "-qT", "svg", input},
+    };
+    for (const auto& args : variants) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Result r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, reference.out);
+    }
+    Result beside = run({"-Tsvg", "-O", input});
+    ASSERT_EQ(beside.code, 0) << beside.err;
+    EXPECT_EQ(beside.out, "");
+    EXPECT_EQ(slurp(input + ".svg"), reference.out);
+    ASSERT_EQ(run({"-O", input}).code, 0);
+    EXPECT_EQ(slurp(input + ".csv"), run({input}).out);
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"g.edges", "g.edges.csv", "g.edges.svg"}));
+
+    Result piped = run({"-O", "-Tsvg"}, slurp(input));
+    EXPECT_EQ(piped.code, 2);
+    EXPECT_NE(piped.err.find("-O names the output after the input file"), std::string::npos)
+        << piped.err;
+    // With -T the extension is the user's choice.
+    ASSERT_EQ(run({input, "-T", "json", "-o", file("g.png").string()}).code, 0);
+    EXPECT_EQ(slurp(file("g.png")).rfind("{", 0), 0u);
 }
 
 } // namespace
