@@ -149,9 +149,9 @@ const OptionSpec OPTIONS[] = {
          return true;
      }},
     {'\0', "size", "WxH",
-     "a PNG's size in pixels or a PDF's in points (default: from the\n"
-     "drawing, its smallest node distance 16 pixels, within 400 to 4096\n"
-     "pixels a side); the drawing is fitted inside, centred",
+     "a picture's size: pixels for SVG and PNG, points for PDF (default:\n"
+     "from the drawing, its smallest node distance 16 pixels, within 400\n"
+     "to 4096 pixels a side); the drawing is fitted inside, centred",
      [](Options& o, const std::string& v, std::string& e) {
          if (!parseSize(v, o.width, o.height)) {
              e = "bad --size '" + v + "' (WIDTHxHEIGHT, e.g. 1200x800, each 1 to " +

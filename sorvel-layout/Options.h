@@ -52,7 +52,7 @@ struct Options {
     std::vector<std::string> pluginDirs;
     std::string witness;
     LabelMode labels = LabelMode::AUTO;
-    /// A picture's size: pixels for PNG, points for PDF; 0 picks one from the drawing.
+    /// A picture's size: pixels for SVG and PNG, points for PDF; 0 picks one from the drawing.
     std::int64_t width = 0;
     std::int64_t height = 0;
     /// Pixels per inch of a PNG: scales dots, strokes and text together.

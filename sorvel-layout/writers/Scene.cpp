@@ -419,7 +419,7 @@ Scene makeScene(const Drawing& d, Medium m) {
     const double margin = MARGIN * px;
     sc.fontSize = FONT * px;
     const double captionBand = s.caption.empty() ? 0.0 : 2.0 * sc.fontSize;
-    const bool isFixed = m != Medium::SVG && s.width > 0 && s.height > 0;
+    const bool isFixed = s.width > 0 && s.height > 0;
     const auto fixedW = static_cast<double>(s.width);
     const auto fixedH = static_cast<double>(s.height);
 

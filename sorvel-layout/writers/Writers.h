@@ -13,7 +13,7 @@ namespace svl::cli {
 /// What a picture (SVG, PNG, PDF) shows beyond the drawing itself.
 struct PictureSettings {
     LabelMode labels = LabelMode::AUTO;
-    /// Pixels for PNG, points for PDF; 0 picks a size from the drawing. SVG ignores them.
+    /// Pixels for SVG and PNG, points for PDF; 0 picks a size from the drawing.
     std::int64_t width = 0;
     std::int64_t height = 0;
     double dpi = 96.0;

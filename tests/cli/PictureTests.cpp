@@ -216,6 +216,15 @@ TEST(Svg, EveryNodeAndEdgeHasATooltipAndLabelsFollowTheMode) {
             EXPECT_GT(labels, 0u);
         }
         EXPECT_NE(svg.find("vector-effect:non-scaling-stroke"), std::string::npos);
+        if (mode == LabelMode::NONE) {
+            // A fixed size is the SVG's too.
+            s.width = 500;
+            s.height = 300;
+            ASSERT_TRUE(
+                doc.load_string(written([&](Sink& out) { writeSvg(with(d, s), out); }).c_str()));
+            EXPECT_STREQ(doc.child("svg").attribute("width").value(), "500");
+            EXPECT_STREQ(doc.child("svg").attribute("height").value(), "300");
+        }
         // Undirected: no arrowheads.
         EXPECT_EQ(svg.find(std::string("<g fill=\"") + EDGE_COLOUR), std::string::npos);
     }
