@@ -1,0 +1,82 @@
+#include <sorvel/PlaneDrawing.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Frame.h"
+
+namespace svl::readable {
+namespace {
+
+// How far a component may stretch: a float holds integers exactly below 2^24, and the packing
+// puts other components beside this one.
+constexpr double COMPONENT_LIMIT = 0x1p22;
+// Each doubling costs one exact check; three of them give the rounding eight times the room.
+constexpr int DOUBLINGS = 3;
+
+} // namespace
+
+bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
+               std::vector<GridPoint>& out) {
+    if (points.empty()) {
+        out.clear();
+        return true;
+    }
+    double minX = points[0].x;
+    double minY = points[0].y;
+    double maxX = minX;
+    double maxY = minY;
+    for (const Point& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            return false;
+        }
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    double total = 0;
+    for (auto [u, v] : edges) {
+        if (u >= points.size() || v >= points.size()) {
+            return false;
+        }
+        total += std::hypot(points[u].x - points[v].x, points[u].y - points[v].y);
+    }
+    const double extent = std::max(maxX - minX, maxY - minY);
+    if (!std::isfinite(extent) || !std::isfinite(total)) {
+        return false;
+    }
+    // A whole factor, at least 1: integer input is then stretched exactly, so a plane drawing
+    // on a grid of its own (Kessan's) stays plane whatever its mean edge.
+    const double mean = edges.empty() ? 0 : total / static_cast<double>(edges.size());
+    double scale = mean > 0 ? std::max(1.0, std::round(TARGET_EDGE / mean)) : 1.0;
+    if (extent > 0) {
+        scale = std::min(scale, std::max(1.0, std::floor(COMPONENT_LIMIT / extent)));
+    }
+    out.resize(points.size());
+    for (int attempt = 0; attempt <= DOUBLINGS; ++attempt) {
+        if (attempt > 0) {
+            scale *= 2;
+            if (scale * extent > COMPONENT_LIMIT) {
+                break;
+            }
+        }
+        // Far inside what the exact check takes, so that no difference overflows.
+        const double left = std::round(minX * scale);
+        const double bottom = std::round(minY * scale);
+        if (!(std::fabs(left) < 0x1p59 && std::fabs(bottom) < 0x1p59 &&
+              std::fabs(maxX * scale) < 0x1p59 && std::fabs(maxY * scale) < 0x1p59)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            out[i] = {static_cast<std::int64_t>(std::round(points[i].x * scale) - left),
+                      static_cast<std::int64_t>(std::round(points[i].y * scale) - bottom)};
+        }
+        if (checkPlaneDrawing(out, edges).kind == DrawingFault::Kind::NONE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace svl::readable
