@@ -1,17 +1,17 @@
+#include <sorvel/Algorithm.h>
 #include <sorvel/Graph.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/LayoutProperty.h>
 #include <sorvel/PlanarConMap.h>
 #include <sorvel/PlaneDrawing.h>
-#include <sorvel/PluginLoader.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <string>
 
 #include "Frame.h"
+#include "Kessan.h"
 
 namespace svl::readable {
 namespace {
@@ -136,11 +136,16 @@ bool prepareComponent(std::uint32_t nodeCount, const LocalEdges& edges, Componen
         }
     }
 
-    // Kessan through the registry, as any host would apply it; linking its library is what
-    // makes sure it is registered wherever this plugin is loaded.
+    // Kessan's own class, not whatever the registry holds under its name: this plugin cannot
+    // be loaded without its fallback, and a rival registered first as "Kessan" cannot stand
+    // in. run refuses what check would (it tests simplicity, and a graph that is not planar
+    // gets no map), so the component is not tested twice.
     LayoutProperty layout(copy.get());
-    std::string message;
-    if (!applyLayoutAlgorithm(copy.get(), "Kessan", &layout, message)) {
+    AlgorithmContext context;
+    context.graph = copy.get();
+    context.result = &layout;
+    Kessan kessan(&context);
+    if (!kessan.run()) {
         return false;
     }
     out.kessan.resize(nodeCount);
