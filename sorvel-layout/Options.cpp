@@ -153,6 +153,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             if (!value(options.algorithm)) {
                 return false;
             }
+        } else if (name == "--readable") {
+            bool isReadable = false;
+            if (!flag(isReadable)) {
+                return false;
+            }
+            options.algorithm = "Readable";
+        } else if (name == "--pack") {
+            if (!flag(options.isPacking)) {
+                return false;
+            }
         } else if (name == "--plugins") {
             if (!value(v)) {
                 return false;
@@ -196,7 +206,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 std::string usageLine() {
     return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv] "
-           "[-f edgelist|dot|gml|graphml|json] [-a NAME] [--plugins DIR] [--list] [--stats] "
+           "[-f edgelist|dot|gml|graphml|json] [-a NAME] [--readable] [--pack] [--plugins DIR] [--list] [--stats] "
            "[--verify] [--witness FILE] [--quiet] [INPUT]";
 }
 
@@ -213,6 +223,9 @@ Lays out a planar graph as a straight-line drawing on an integer grid.
                         extension: .txt .edges .edgelist .dot .gv .gml .graphml .json,
                         else edgelist)
   -a, --algorithm NAME  the layout to apply (default: Kessan)
+      --readable        the layout for people to read, short for -a Readable
+      --pack            lay out each connected component on its own, then pack them
+                        side by side with whole offsets
       --plugins DIR     load plugins from DIR too (also: SORVEL_PLUGIN_PATH, ':'-separated)
       --list            list the registered layouts
       --stats           sizes, grid and the time of each stage on standard error
@@ -227,6 +240,7 @@ unwritable output; 3 --verify found a fault; 4 the grid is too large for exact c
 
 Examples:
   sorvel-layout graph.edges -o graph.svg
+  sorvel-layout --readable --verify graph.edges -o graph.svg
   sorvel-layout --verify --stats roads.graphml -o roads.json
   sorvel-layout -f dot -T dot < graph.dot | neato -n2 -Tpng -o graph.png
   sorvel-layout k33.gml --witness why.svg
