@@ -60,10 +60,17 @@ inline constexpr double TARGET_EDGE = 100.0;
 bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
                std::vector<GridPoint>& out);
 
+/// For a drawing that passed the exact check on the integer grid: `points` becomes the same
+/// drawing in doubles and `out` what snapPlane makes of it, without snapPlane's check. A whole
+/// factor and a whole shift map a plane grid drawing onto a plane one, so the check could only
+/// repeat what is known. (`out` is `plane` itself in the one case that could go otherwise, a
+/// grid too large to snap.)
+void snapCheckedGrid(const std::vector<GridPoint>& plane, const LocalEdges& edges,
+                     std::vector<Point>& points, std::vector<GridPoint>& out);
+
 /// The engine's positions for one component, snapped and checked: the engine's result when it
-/// passes, else the fallback's snap, else Kessan's own grid (which passed the exact check in
-/// prepareComponent). False only when none of them is plane.
-bool layOutComponent(const ComponentInput& input, const LocalEdges& edges,
+/// passes, else Kessan's drawing (checked in prepareComponent) snapped the same way.
+void layOutComponent(const ComponentInput& input, const LocalEdges& edges,
                      std::vector<GridPoint>& out);
 
 /// Places the components' drawings side by side (svl::packDrawings, a mean edge apart), checks

@@ -10,6 +10,7 @@
 #include <sorvel/PlanarityTest.h>
 #include <sorvel/SimpleTest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "Frame.h"
@@ -37,28 +38,24 @@ void setEngineForTesting(EngineFunction engine) {
     engineOverride() = std::move(engine);
 }
 
-bool layOutComponent(const ComponentInput& input, const LocalEdges& edges,
+void layOutComponent(const ComponentInput& input, const LocalEdges& edges,
                      std::vector<GridPoint>& out) {
-    std::vector<Point> fallback(input.kessan.size());
-    for (std::size_t i = 0; i < fallback.size(); ++i) {
-        fallback[i] = {static_cast<double>(input.kessan[i].x),
-                       static_cast<double>(input.kessan[i].y)};
-    }
+    std::vector<Point> fallback;
+    std::vector<GridPoint> snappedFallback;
+    snapCheckedGrid(input.kessan, edges, fallback, snappedFallback);
     std::vector<GridPoint> scratch;
-    // Kessan's grid stretched by a whole factor is plane whenever Kessan's is; the check is
-    // made all the same, as the engine is promised a fallback that passes it.
-    if (!snapPlane(fallback, edges, scratch)) {
-        out = input.kessan;
-        return true;
-    }
     const PlaneCheck isPlane = [&edges, &scratch](const std::vector<Point>& points) {
         return snapPlane(points, edges, scratch);
     };
     const std::vector<Point> drawn = runEngine(input.embedded, fallback, isPlane);
-    if (drawn.size() == fallback.size() && snapPlane(drawn, edges, out)) {
-        return true;
+    const bool isFallback =
+        drawn.size() == fallback.size() &&
+        std::equal(drawn.begin(), drawn.end(), fallback.begin(),
+                   [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; });
+    if (!isFallback && drawn.size() == fallback.size() && snapPlane(drawn, edges, out)) {
+        return;
     }
-    return snapPlane(fallback, edges, out);
+    out = std::move(snappedFallback);
 }
 
 } // namespace svl::readable
@@ -132,9 +129,10 @@ bool Readable::run() {
             drawn = placeSmallComponent(size, edges);
         } else {
             ComponentInput input;
-            if (!prepareComponent(size, edges, input) || !layOutComponent(input, edges, drawn)) {
+            if (!prepareComponent(size, edges, input)) {
                 return false;
             }
+            layOutComponent(input, edges, drawn);
         }
         std::copy(drawn.begin(), drawn.end(), points.begin() + first);
     }

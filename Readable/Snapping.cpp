@@ -14,10 +14,9 @@ constexpr double COMPONENT_LIMIT = 0x1p22;
 // Each doubling costs one exact check; three of them give the rounding eight times the room.
 constexpr int DOUBLINGS = 3;
 
-} // namespace
-
-bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
-               std::vector<GridPoint>& out) {
+/// snapPlane; with isKnownPlane the first scale is taken without the check.
+bool snap(const std::vector<Point>& points, const LocalEdges& edges, std::vector<GridPoint>& out,
+          bool isKnownPlane) {
     if (points.empty()) {
         out.clear();
         return true;
@@ -72,11 +71,30 @@ bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
             out[i] = {static_cast<std::int64_t>(std::round(points[i].x * scale) - left),
                       static_cast<std::int64_t>(std::round(points[i].y * scale) - bottom)};
         }
-        if (checkPlaneDrawing(out, edges).kind == DrawingFault::Kind::NONE) {
+        if ((attempt == 0 && isKnownPlane) ||
+            checkPlaneDrawing(out, edges).kind == DrawingFault::Kind::NONE) {
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
+               std::vector<GridPoint>& out) {
+    return snap(points, edges, out, false);
+}
+
+void snapCheckedGrid(const std::vector<GridPoint>& plane, const LocalEdges& edges,
+                     std::vector<Point>& points, std::vector<GridPoint>& out) {
+    points.resize(plane.size());
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        points[i] = {static_cast<double>(plane[i].x), static_cast<double>(plane[i].y)};
+    }
+    if (!snap(points, edges, out, true)) {
+        out = plane;
+    }
 }
 
 } // namespace svl::readable
