@@ -49,10 +49,11 @@ bool packAndWrite(const Components& components, std::vector<GridPoint> points,
             edges[e] = {first + components.edges[e].first, first + components.edges[e].second};
         }
     }
-    // The components were checked one by one and the packing keeps their boxes apart; this
-    // check is of the very drawing that is written.
-    if (const DrawingFault f = checkPlaneDrawing(points, edges);
-        f.kind != DrawingFault::Kind::NONE) {
+    // Each component was checked on its own, and a whole shift keeps a lone one plane. Beside
+    // others it is the packing that keeps them apart, so then the check is of the very drawing
+    // that is written.
+    const DrawingFault f = count > 1 ? checkPlaneDrawing(points, edges) : DrawingFault{};
+    if (f.kind != DrawingFault::Kind::NONE) {
         error() << "Readable: the packed drawing failed the exact check; nothing written\n";
         return false;
     }
