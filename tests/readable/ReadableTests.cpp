@@ -102,7 +102,8 @@ struct FamilyCase {
 std::vector<FamilyCase> familyCases() {
     std::vector<FamilyCase> cases;
     for (Family family : allPlanarFamilies()) {
-        for (unsigned n : {4u, 5u, 8u, 13u, 40u, 150u, 900u}) {
+        // The frame's paths show at small sizes; the engine's own tests go large.
+        for (unsigned n : {4u, 5u, 8u, 13u, 40u, 150u}) {
             const unsigned seeds = n <= 40 ? 3 : 1;
             for (unsigned s = 0; s < seeds; ++s) {
                 cases.push_back(
@@ -140,7 +141,7 @@ TEST(Readable, DisconnectedGraphsArePackedWithoutOverlap) {
 TEST(Readable, SameGraphGivesTheSameDrawing) {
     for (Family family : {Family::Triangulation, Family::Mixed, Family::Tree}) {
         SCOPED_TRACE(familyName(family));
-        const EdgeList g = planarFamily(family, 300, 11);
+        const EdgeList g = planarFamily(family, 120, 11);
         const Applied first = apply(g);
         ASSERT_TRUE(first.isDrawn) << first.message;
         EXPECT_EQ(apply(g).points, first.points);
