@@ -2,7 +2,8 @@
 
 // The stages of the Readable frame, one file each: Components.cpp splits the graph and makes
 // each component's copy, fallback and embedding; Snapping.cpp turns positions into checked grid
-// points; Packing.cpp places the components and writes the result.
+// points; Packing.cpp places the components and writes the result. Readable.cpp drives them
+// and hands each component to the engine.
 
 #include <sorvel/Graph.h>
 #include <sorvel/LayoutProperty.h>

@@ -32,7 +32,8 @@ public:
     bool check(std::string& errorMessage) override;
     /// Writes one integer coordinate per node into `result`. False, with nothing written, when
     /// the graph is not planar and simple, when there is no graph or no layout property, or
-    /// when not even Kessan's drawing of a component passes the exact check.
+    /// when not even Kessan's drawing of a component passes the exact check. Only a graph whose
+    /// Kessan grid already passes 2^24 gets coordinates a float holds only rounded, as Kessan's.
     bool run() override;
 };
 
