@@ -52,12 +52,13 @@ std::vector<GridPoint> placeSmallComponent(std::uint32_t nodeCount, const LocalE
 inline constexpr double TARGET_EDGE = 100.0;
 
 /// Snaps `points` to the integer grid: scaled by a whole factor that brings the mean edge
-/// close to TARGET_EDGE (never below 1, so an integer drawing is only stretched), doubled
-/// while the rounding breaks the drawing and the grid stays small enough, then moved so that
-/// the smallest coordinates are 0. True, with the points in `out`, when the snapped drawing is
-/// plane by the exact check; false for a drawing that is not plane at any tried scale, has a
-/// point that is not finite, or does not have one point per node. A function of its inputs
-/// alone: the check handed to the engine and the final result snap alike.
+/// close to TARGET_EDGE (never below 1, so an integer drawing is only stretched), made four
+/// times larger while the rounding breaks the drawing and the grid stays small enough, then
+/// moved so that the smallest coordinates are 0. True, with the points in `out`, when the
+/// snapped drawing is plane by the exact check; false for a drawing that is not plane at any
+/// tried scale, has a point that is not finite, or has an edge end beyond the points. A
+/// function of its inputs alone: the check handed to the engine and the final result snap
+/// alike. One exact check per scale tried.
 bool snapPlane(const std::vector<Point>& points, const LocalEdges& edges,
                std::vector<GridPoint>& out);
 

@@ -44,8 +44,9 @@ void layOutComponent(const ComponentInput& input, const LocalEdges& edges,
     std::vector<GridPoint> snappedFallback;
     snapCheckedGrid(input.kessan, edges, fallback, snappedFallback);
     std::vector<GridPoint> scratch;
-    const PlaneCheck isPlane = [&edges, &scratch](const std::vector<Point>& points) {
-        return snapPlane(points, edges, scratch);
+    const std::size_t nodeCount = fallback.size();
+    const PlaneCheck isPlane = [&edges, &scratch, nodeCount](const std::vector<Point>& points) {
+        return points.size() == nodeCount && snapPlane(points, edges, scratch);
     };
     const std::vector<Point> drawn = runEngine(input.embedded, fallback, isPlane);
     const bool isFallback =

@@ -11,8 +11,11 @@ namespace {
 // How far a component may stretch: a float holds integers exactly below 2^24, and the packing
 // puts other components beside this one.
 constexpr double COMPONENT_LIMIT = 0x1p22;
-// Each doubling costs one exact check; three of them give the rounding eight times the room.
-constexpr int DOUBLINGS = 3;
+// A drawing whose closest node comes within 1e-4 of a mean edge of a foreign edge needs a mean
+// edge of about 10^4 units to survive the rounding. Each retry costs one exact check, so the
+// scale grows fourfold per retry, up to 256 times the target.
+constexpr int RETRIES = 4;
+constexpr double GROWTH = 4;
 
 /// snapPlane; with isKnownPlane the first scale is taken without the check.
 bool snap(const std::vector<Point>& points, const LocalEdges& edges, std::vector<GridPoint>& out,
@@ -53,9 +56,9 @@ bool snap(const std::vector<Point>& points, const LocalEdges& edges, std::vector
         scale = std::min(scale, std::max(1.0, std::floor(COMPONENT_LIMIT / extent)));
     }
     out.resize(points.size());
-    for (int attempt = 0; attempt <= DOUBLINGS; ++attempt) {
+    for (int attempt = 0; attempt <= RETRIES; ++attempt) {
         if (attempt > 0) {
-            scale *= 2;
+            scale *= GROWTH;
             if (scale * extent > COMPONENT_LIMIT) {
                 break;
             }

@@ -461,9 +461,22 @@ TEST_F(EngineSwap, APlaneDrawingOfTheEngineIsTakenAtTheTargetScale) {
                             static_cast<double>(a.points[u].y - a.points[v].y));
     }
     const double mean = total / static_cast<double>(g.edges.size());
-    // The smallest factor that passes, a power of two above the target, within the tries.
+    // The target, or a few times it where the rounding needed a finer grid.
     EXPECT_GE(mean, 60.0);
-    EXPECT_LE(mean, 900.0);
+    EXPECT_LE(mean, 100.0 * 256 * 1.5);
+}
+
+// A node a hair above a foreign edge lands on it at the target scale (factor 95: d at
+// (47.5, 0.38) rounds onto a--b), so the grid grows fourfold instead of dropping the drawing.
+TEST_F(EngineSwap, ANodeCloseToAForeignEdgeGetsAFinerGrid) {
+    readable::setEngineForTesting(
+        [](const EmbeddedGraph&, const std::vector<ReadablePoint>&, const PlaneCheck&) {
+            return std::vector<ReadablePoint>{{0, 0}, {1, 0}, {0.5, 1}, {0.5, 0.004}};
+        });
+    const EdgeList g{4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}}};
+    const Applied a = apply(g);
+    expectReadableDrawing(g, a);
+    EXPECT_EQ(a.points, (std::vector<Point>{{0, 0}, {380, 0}, {190, 380}, {190, 2}}));
 }
 
 } // namespace
