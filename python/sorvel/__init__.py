@@ -203,15 +203,48 @@ def _from_networkx(G):
     # Every node's neighbours in one flat run: no Python-level loop per edge. Each undirected
     # edge appears from both ends; the compiled side keeps it once.
     degrees = np.fromiter(map(len, adj.values()), dtype=np.int64, count=n)
+    ends = int(degrees.sum())
     flat = chain.from_iterable(adj.values())
-    if nodes == list(range(n)):
-        far = np.fromiter(flat, dtype=np.int64, count=int(degrees.sum()))
-    else:
+    labels = _int_labels(nodes)
+    if labels is None:
         index = {v: i for i, v in enumerate(nodes)}
-        far = np.fromiter(map(index.__getitem__, flat), dtype=np.int64,
-                          count=int(degrees.sum()))
-    near = np.repeat(np.arange(n, dtype=np.int64), degrees)
-    return nodes, np.column_stack((near, far)), n
+        far = np.fromiter(map(index.__getitem__, flat), dtype=np.int64, count=ends)
+    else:
+        far = _positions(labels, np.fromiter(flat, dtype=np.int64, count=ends))
+    edges = np.empty((ends, 2), dtype=np.int64)
+    edges[:, 0] = np.repeat(np.arange(n, dtype=np.int64), degrees)
+    edges[:, 1] = far
+    return nodes, edges, n
+
+
+def _int_labels(nodes):
+    """The nodes as an int64 array when all are plain Python ints that fit, else None."""
+    if not set(map(type, nodes)) <= {int}:
+        return None
+    try:
+        return np.fromiter(nodes, dtype=np.int64, count=len(nodes))
+    except OverflowError:
+        return None
+
+
+def _positions(labels, values):
+    """The position in `labels` (distinct int64s) of each of `values`, all of them labels.
+
+    A dict lookup per edge end costs a cache miss each on large graphs; these are array
+    operations instead: a lookup table when the labels are dense, a binary search otherwise.
+    """
+    n = len(labels)
+    if n == 0:
+        return values
+    low, high = int(labels.min()), int(labels.max())
+    if n == high + 1 and low == 0 and np.array_equal(labels, np.arange(n)):
+        return values
+    if high - low < 4 * n:
+        table = np.empty(high - low + 1, dtype=np.int64)
+        table[labels - low] = np.arange(n, dtype=np.int64)
+        return table[values - low]
+    order = np.argsort(labels, kind="stable")
+    return order[np.searchsorted(labels, values, sorter=order)]
 
 
 def _process_params(G, center, dim):

@@ -122,3 +122,25 @@ def test_help_shows_the_docstrings():
               sorvel.is_planar_edges, sorvel.layouts):
         assert f.__doc__ and len(f.__doc__.strip()) > 40
     assert "grid : bool" in sorvel.planar_layout.__doc__
+
+
+LABELLINGS = {
+    "shuffled dense ints": lambda i, perm: perm[i],
+    "sparse ints": lambda i, perm: perm[i] * 7919 - 10**9,
+    "beyond int64": lambda i, perm: perm[i] + 2**70,
+    "strings": lambda i, perm: f"v{perm[i]}",
+    "tuples": lambda i, perm: (perm[i] % 3, perm[i]),
+}
+
+
+@pytest.mark.parametrize("labelling", LABELLINGS)
+def test_labels_do_not_change_the_drawing(labelling):
+    rng = random.Random(4)
+    g = apollonian(200, rng)
+    perm = list(range(len(g)))
+    rng.shuffle(perm)
+    f = {v: LABELLINGS[labelling](v, perm) for v in g}
+    h = nx.relabel_nodes(g, f, copy=True)
+    assert [f[v] for v in g] == list(h)
+    pos, relabelled_pos = (sorvel.planar_layout(x, grid=True) for x in (g, h))
+    assert all(np.array_equal(pos[v], relabelled_pos[f[v]]) for v in g)
