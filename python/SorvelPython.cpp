@@ -56,8 +56,8 @@ EdgeVector readEdges(const EdgeArray& array, std::uint64_t n) {
         if (u < 0 || u >= bound || v < 0 || v >= bound) {
             std::int64_t bad = (u < 0 || u >= bound) ? u : v;
             throw py::value_error("edges row " + std::to_string(r) + ": node id " +
-                                  std::to_string(bad) + " is not in 0 .. n-1 (n = " +
-                                  std::to_string(n) + ")");
+                                  std::to_string(bad) +
+                                  " is not in 0 .. n-1 (n = " + std::to_string(n) + ")");
         }
         edges[r] = {static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(v)};
     }
