@@ -34,12 +34,37 @@ _EXACT_LIMIT = 1 << 24
 
 class NotPlanarError(nx.NetworkXException):
     """The graph is not planar. ``witness`` holds a subdivision of K5 or K3,3 found in it, as a
-    ``networkx.Graph`` on the graph's own nodes; ``kind`` says which ("K5" or "K3,3")."""
+    ``networkx.Graph`` on the graph's own nodes; ``kind`` says which ("K5" or "K3,3").
 
-    def __init__(self, witness, message="G is not planar."):
+    A raised error finds its witness when ``witness`` or ``kind`` is first read: the search
+    costs several planarity tests, and most callers only want to know that G is not planar.
+    """
+
+    def __init__(self, witness=None, message="G is not planar."):
         super().__init__(message)
-        self.witness = witness
-        self.kind = _kuratowski_kind(witness)
+        self._witness = witness
+        self._source = None
+
+    @classmethod
+    def _of(cls, a, n, nodes):
+        error = cls()
+        error._source = (a, n, nodes)
+        return error
+
+    @property
+    def witness(self):
+        if self._witness is None and self._source is not None:
+            self._witness = _witness_graph(*self._source)
+            self._source = None
+        return self._witness
+
+    @property
+    def kind(self):
+        return "" if self.witness is None else _kuratowski_kind(self.witness)
+
+    def __reduce__(self):
+        # Exceptions pickle as their args, which here would put the message in the witness.
+        return type(self), (self.witness, str(self))
 
 
 class LayoutError(nx.NetworkXException):
@@ -125,7 +150,7 @@ def _grid(a, n, algorithm, nodes):
         xy = _sorvel.layout(a, n, algorithm)
     except _sorvel.LayoutRefused as refusal:
         if not _sorvel.is_planar(a, n):
-            raise NotPlanarError(_witness_graph(a, n, nodes)) from None
+            raise NotPlanarError._of(a, n, nodes) from None
         raise LayoutError(f"{algorithm}: {refusal}") from None
     if len(xy) and not np.all(np.abs(xy) < _EXACT_LIMIT):
         raise LayoutError(

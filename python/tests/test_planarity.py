@@ -86,6 +86,15 @@ def _angle(d):
     return math.atan2(int(d[1]), int(d[0]))
 
 
+def test_the_error_keeps_its_witness_through_pickling():
+    import pickle
+    with pytest.raises(sorvel.NotPlanarError) as raised:
+        sorvel.planar_layout(nx.complete_graph(5))
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert str(copy) == "G is not planar." and copy.kind == "K5"
+    assert nx.utils.edges_equal(copy.witness.edges(), nx.complete_graph(5).edges())
+
+
 @pytest.mark.parametrize("kind", [nx.DiGraph, nx.MultiGraph, nx.MultiDiGraph])
 def test_other_graph_classes_are_tested_as_their_simple_graph(kind):
     for g, planar in ((nx.complete_graph(5), False), (nx.wheel_graph(8), True)):
