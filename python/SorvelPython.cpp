@@ -270,6 +270,7 @@ PYBIND11_MODULE(_sorvel, m) {
     m.def("load_plugins", &loadPluginFolder, py::arg("directory"),
           "Loads a plugin folder; (how many libraries loaded, the loader's messages).");
     m.def("layouts", &layoutNames, "The names of the registered layouts, sorted.");
+    m.attr("VERSION") = SVL_VERSION;
     m.attr("BUILD_PACKAGE_DIR") = SVL_PYTHON_BUILD_PACKAGE_DIR;
     m.attr("BUILD_PLUGIN_DIR") = SVL_PLUGIN_BUILD_DIR;
 }

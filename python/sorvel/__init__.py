@@ -18,6 +18,8 @@ import numpy as np
 
 from . import _sorvel
 
+__version__ = _sorvel.VERSION
+
 __all__ = [
     "NotPlanarError",
     "LayoutError",

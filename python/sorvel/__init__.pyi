@@ -5,6 +5,8 @@ import networkx as nx
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
+
 class NotPlanarError(nx.NetworkXException):
     def __init__(self, witness: nx.Graph | None = ..., message: str = ...) -> None: ...
     @property
