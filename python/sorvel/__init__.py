@@ -11,7 +11,7 @@ graph. The layouts run without the GIL, so threads can lay out several graphs at
 """
 
 import os
-from itertools import chain
+from itertools import chain, repeat
 
 import networkx as nx
 import numpy as np
@@ -339,6 +339,10 @@ def planar_layout(G, scale=1, center=None, dim=2, *, algorithm="Kessan", grid=Fa
     return dict(zip(nodes, pos))
 
 
+def _half_edge_data(cw, ccw):
+    return {"cw": cw, "ccw": ccw}
+
+
 def check_planarity(G, counterexample=False):
     """Check if a graph is planar and return a counterexample or an embedding.
 
@@ -370,13 +374,14 @@ def check_planarity(G, counterexample=False):
     half_edges = []
     # The framework's rotation is counter-clockwise; PlanarEmbedding walks clockwise.
     for i, v in enumerate(nodes):
-        ring = [nodes[w] for w in reversed(neighbours[begin[i]:begin[i + 1]])]
+        ring = [nodes[w] for w in neighbours[begin[i]:begin[i + 1]]]
         if not ring:
             continue
+        ring.reverse()
         first[v] = ring[0]
-        d = len(ring)
         half_edges.extend(
-            (v, w, {"cw": ring[(k + 1) % d], "ccw": ring[k - 1]}) for k, w in enumerate(ring))
+            zip(repeat(v), ring,
+                map(_half_edge_data, ring[1:] + ring[:1], ring[-1:] + ring[:-1])))
     embedding.add_edges_from(half_edges)
     nx.set_node_attributes(embedding, first, "first_nbr")
     return True, embedding

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import sorvel
-from conftest import apollonian, delaunay, drawing_fault
+from conftest import apollonian, delaunay, drawing_fault, subdivision_fault
 
 
 def _edges(g):
@@ -101,3 +101,26 @@ def test_the_compiled_side_refuses_what_slips_past_the_checks():
         _sorvel.witness(np.array([[0, 1], [1, -4]], dtype=np.int64), 3)
     with pytest.raises(_sorvel.LayoutRefused):
         _sorvel.layout(_edges(nx.complete_graph(5)), 5, "Kessan")
+
+
+@pytest.mark.parametrize("seed", range(30))
+def test_random_multigraph_arrays_are_drawn_or_explained(seed):
+    """Loops, repeats both ways round, isolated ids: a drawing of the simple graph if it is
+    planar, else a witness inside it, as NetworkX decides."""
+    rng = np.random.default_rng(seed)
+    n = int(rng.integers(1, 25))
+    m = int(rng.integers(0, 3 * n + 3))
+    e = rng.integers(0, n, size=(m, 2))
+    simple = nx.Graph()
+    simple.add_nodes_from(range(n))
+    simple.add_edges_from((u, v) for u, v in e.tolist() if u != v)
+    planar = nx.check_planarity(simple)[0]
+    assert sorvel.is_planar_edges(e, n) == planar
+    if planar:
+        xy = sorvel.layout_edges(e, n)
+        assert xy.shape == (n, 2)
+        assert drawing_fault({i: p for i, p in enumerate(xy)}, list(simple.edges())) is None
+    else:
+        with pytest.raises(sorvel.NotPlanarError) as raised:
+            sorvel.layout_edges(e, n)
+        assert subdivision_fault(raised.value.witness, simple) is None
