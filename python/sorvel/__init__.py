@@ -229,9 +229,10 @@ def _from_networkx(G):
     adj = G._adj if hasattr(G, "_adj") else G.adj
     # Every node's neighbours in one flat run: no Python-level loop per edge. Each undirected
     # edge appears from both ends; the compiled side keeps it once.
-    degrees = np.fromiter(map(len, adj.values()), dtype=np.int64, count=n)
+    rows = list(map(adj.__getitem__, nodes))
+    degrees = np.fromiter(map(len, rows), dtype=np.int64, count=n)
     ends = int(degrees.sum())
-    flat = chain.from_iterable(adj.values())
+    flat = chain.from_iterable(rows)
     labels = _int_labels(nodes)
     if labels is None:
         index = {v: i for i, v in enumerate(nodes)}

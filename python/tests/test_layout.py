@@ -144,3 +144,14 @@ def test_labels_do_not_change_the_drawing(labelling):
     assert [f[v] for v in g] == list(h)
     pos, relabelled_pos = (sorvel.planar_layout(x, grid=True) for x in (g, h))
     assert all(np.array_equal(pos[v], relabelled_pos[f[v]]) for v in g)
+
+
+def test_graph_views_and_embeddings_are_drawn_as_graphs():
+    g = nx.grid_2d_graph(6, 7)
+    view = nx.subgraph_view(g, filter_node=lambda v: v != (2, 2),
+                            filter_edge=lambda u, v: (u, v) != ((0, 0), (0, 1)))
+    _, embedding = nx.check_planarity(apollonian(25, random.Random(8)))
+    for h in (view, nx.reverse_view(nx.DiGraph(g)), embedding):
+        pos = sorvel.planar_layout(h, grid=True)
+        assert list(pos) == list(h)
+        assert drawing_fault(pos, list(nx.Graph(h).edges())) is None
