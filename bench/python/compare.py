@@ -18,7 +18,6 @@ order, which reports its build, check and layout stages apart.
 import argparse
 import os
 import platform
-import random
 import statistics
 import subprocess
 import sys
