@@ -1,32 +1,21 @@
 #pragma once
 
+#include <sorvel/PlaneDrawing.h>
+
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
 namespace svl::cli {
 
-struct GridPoint {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    friend bool operator==(const GridPoint&, const GridPoint&) = default;
-};
+// The tool's names for the core's exact check.
+using GridPoint = svl::GridPoint;
+using DrawingFault = svl::DrawingFault;
 
-/// What is wrong with a drawing; kind NONE for a plane one. Indices are nodes and edges of the
-/// input, a and b the two elements at fault.
-struct DrawingFault {
-    enum class Kind { NONE, SAME_POINT, THROUGH_NODE, CROSSING };
-    Kind kind = Kind::NONE;
-    std::uint32_t a = 0; // SAME_POINT: node; otherwise: edge
-    std::uint32_t b = 0; // SAME_POINT and THROUGH_NODE: node; CROSSING: edge
-};
-
-/// Checks, with exact integer arithmetic, that every node has its own point, no edge passes
-/// through a node other than its ends, and no two edges share a point other than a common end
-/// (crossing, touching or overlapping). Coordinates must lie within +-2^30. A sweep line: O((n + m)
-/// log(n + m)) time, O(n + m) memory; it reports some fault when there are several.
-DrawingFault checkDrawing(const std::vector<GridPoint>& points,
-                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges);
+inline DrawingFault
+checkDrawing(const std::vector<GridPoint>& points,
+             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+    return svl::checkPlaneDrawing(points, edges);
+}
 
 } // namespace svl::cli

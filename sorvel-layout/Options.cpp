@@ -113,6 +113,13 @@ const OptionSpec OPTIONS[] = {
          o.algorithm = v;
          return true;
      }},
+    {'\0', "readable", nullptr, "the layout for people to read, short for -a Readable",
+     [](Options& o, const std::string&, std::string&) {
+         o.algorithm = "Readable";
+         return true;
+     }},
+    {'\0', "pack", nullptr, "lay out each connected component on its own, then pack them",
+     [](Options& o, const std::string&, std::string&) { return setFlag(o.isPacking); }},
     {'\0', "plugins", "DIR", "load plugins from DIR too (also: SORVEL_PLUGIN_PATH, ':'-separated)",
      [](Options& o, const std::string& v, std::string&) {
          o.pluginDirs.push_back(v);
@@ -424,6 +431,7 @@ unwritable output; 3 --verify found a fault; 4 the grid is too large for exact c
 
 Examples:
   sorvel-layout graph.edges -o graph.svg
+  sorvel-layout --readable --verify graph.edges -o graph.svg
   sorvel-layout --verify --stats roads.graphml -o roads.json
   sorvel-layout -f dot -Tdot < graph.dot | neato -n2 -Tpng -o graph.png
   sorvel-layout -Tsvg -O graph.gml                 # writes graph.gml.svg

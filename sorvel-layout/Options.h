@@ -62,6 +62,7 @@ struct Options {
     bool isListing = false;
     bool hasStats = false;
     bool isVerifying = false;
+    bool isPacking = false;
     bool isQuiet = false;
     bool isHelp = false;
     bool isVersion = false;

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "DrawingCheck.h"
+#include "Packing.h"
 #include "Progress.h"
 #include "Readers.h"
 #include "Witness.h"
@@ -723,7 +724,8 @@ int runTool(int argc, const char* const* argv) {
         return EXIT_REFUSED;
     }
     progress.begin("laying out");
-    bool isDrawn = algorithm->run();
+    bool isDrawn =
+        o.isPacking ? layOutEachComponent(*graph, o.algorithm, layout) : algorithm->run();
     stats.time("layout", progress.end());
     plugin.reset();
     if (!isDrawn) {

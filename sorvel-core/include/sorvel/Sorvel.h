@@ -6,6 +6,7 @@
 #include <sorvel/Categories.h>
 #include <sorvel/ConnectedTest.h>
 #include <sorvel/Coord.h>
+#include <sorvel/DrawingPacking.h>
 #include <sorvel/Error.h>
 #include <sorvel/Graph.h>
 #include <sorvel/Handles.h>
@@ -14,6 +15,7 @@
 #include <sorvel/NodeMapIterator.h>
 #include <sorvel/PlanarConMap.h>
 #include <sorvel/PlanarityTest.h>
+#include <sorvel/PlaneDrawing.h>
 #include <sorvel/Plugin.h>
 #include <sorvel/PluginLister.h>
 #include <sorvel/PluginLoader.h>

@@ -1,10 +1,11 @@
-#include "DrawingCheck.h"
+#include <sorvel/Assert.h>
+#include <sorvel/PlaneDrawing.h>
 
 #include <algorithm>
 #include <numeric>
 #include <set>
 
-namespace svl::cli {
+namespace svl {
 namespace {
 
 __extension__ typedef __int128 Int;
@@ -226,9 +227,16 @@ private:
 
 } // namespace
 
-DrawingFault checkDrawing(const std::vector<GridPoint>& points,
-                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+DrawingFault checkPlaneDrawing(const std::vector<GridPoint>& points,
+                               const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (edges[e].first >= points.size() || edges[e].second >= points.size()) {
+            SVL_ASSERT(!"an edge end is no node of the drawing");
+            const auto id = static_cast<std::uint32_t>(e);
+            return {DrawingFault::Kind::CROSSING, id, id};
+        }
+    }
     return Sweep(points, edges).run();
 }
 
-} // namespace svl::cli
+} // namespace svl
