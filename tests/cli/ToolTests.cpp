@@ -182,7 +182,7 @@ TEST_F(Tool, SvgIsWellFormedWithOneDotPerNodeAndOneLinePerEdge) {
     pugi::xml_node svg = doc.child("svg");
     ASSERT_TRUE(svg);
     EXPECT_TRUE(svg.attribute("viewBox"));
-    EXPECT_EQ(svg.select_nodes("//circle").size(), 6u);
+    EXPECT_EQ(svg.select_nodes("//path[title]").size(), 6u);
     EXPECT_EQ(svg.select_nodes("//line").size(), 8u);
     EXPECT_TRUE(svg.select_node("//text[text()='x&y']"));
 }
@@ -233,7 +233,7 @@ const FailureCase FAILURES[] = {
      {"-f", "edgelist", "%junk"},
      2,
      {"junk:1:1: unexpected control byte 0x7F"}},
-    {"UnknownOutputFormat", {"-T", "png", "@small.edges"}, 2, {"unknown output format", "usage:"}},
+    {"UnknownOutputFormat", {"-T", "bmp", "@small.edges"}, 2, {"unknown output format", "usage:"}},
     {"UnknownOption", {"--fast"}, 2, {"unknown option '--fast'", "usage:"}},
     {"UnknownLayout", {"-a", "Spring", "@small.edges"}, 2, {"no layout named 'Spring'", "usage:"}},
     {"UnwritableOutput", {"@small.edges", "-o", "%missing/dir/out.csv"}, 2, {"cannot create"}},
@@ -266,15 +266,15 @@ const FailureCase FAILURES[] = {
      2,
      {"out.csv: is the input file; writing it would lose the graph"}},
     {"UnknownOutputExtension",
-     {"@small.edges", "-o", "%g.png"},
+     {"@small.edges", "-o", "%g.bmp"},
      2,
-     {"g.png: the tool does not write '.png' files; it writes svg (.svg), dot (.dot .gv), json "
-      "(.json), csv (.csv): name one with -T"}},
+     {"g.bmp: the tool does not write '.bmp' files; it writes svg (.svg), ", "dot (.dot .gv)",
+      "csv (.csv): name one with -T"}},
     {"NoOutputExtension", {"@small.edges", "-o", "%g"}, 2, {"g: no extension to tell the output"}},
     {"UnknownWitnessExtension",
-     {"@k5.edges", "--witness", "%w.pdf"},
+     {"@k5.edges", "--witness", "%w.bmp"},
      2,
-     {"w.pdf: the tool does not write '.pdf' files"}},
+     {"w.bmp: the tool does not write '.bmp' files"}},
     {"EmptyOutputName",
      {"@small.edges", "-o", ""},
      2,
