@@ -52,6 +52,9 @@ std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
     if (name == "csv") {
         return OutputFormat::CSV;
     }
+    if (name == "html") {
+        return OutputFormat::HTML;
+    }
     return std::nullopt;
 }
 
@@ -70,6 +73,9 @@ std::optional<OutputFormat> outputFormatOfPath(const std::string& path) {
     std::string ext = extensionOf(path);
     if (ext == "gv") {
         return OutputFormat::DOT;
+    }
+    if (ext == "htm") {
+        return OutputFormat::HTML;
     }
     return ext.empty() ? std::nullopt : outputFormatNamed(ext);
 }
@@ -136,7 +142,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.to = outputFormatNamed(v);
             if (!options.to) {
-                errorMessage = "unknown output format '" + v + "' (svg, dot, json, csv)";
+                errorMessage = "unknown output format '" + v + "' (svg, dot, json, csv, html)";
                 return false;
             }
         } else if (name == "-f" || name == "--from") {
@@ -195,7 +201,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 }
 
 std::string usageLine() {
-    return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv] "
+    return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv|html] "
            "[-f edgelist|dot|gml|graphml|json] [-a NAME] [--plugins DIR] [--list] [--stats] "
            "[--verify] [--witness FILE] [--quiet] [INPUT]";
 }
@@ -208,7 +214,8 @@ Lays out a planar graph as a straight-line drawing on an integer grid.
   INPUT                 graph file; absent or '-' reads standard input
   -o, --output FILE     write here (default: standard output); the file is replaced only
                         once the whole drawing is written
-  -T, --to FORMAT       svg, dot, json, csv (default: from the output's extension, else csv)
+  -T, --to FORMAT       svg, dot, json, csv, html (default: from the output's extension,
+                        else csv); html is one page to pan, zoom and search in a browser
   -f, --from FORMAT     edgelist, dot, gml, graphml, json (default: from the input's
                         extension: .txt .edges .edgelist .dot .gv .gml .graphml .json,
                         else edgelist)
@@ -230,6 +237,7 @@ Examples:
   sorvel-layout --verify --stats roads.graphml -o roads.json
   sorvel-layout -f dot -T dot < graph.dot | neato -n2 -Tpng -o graph.png
   sorvel-layout k33.gml --witness why.svg
+  sorvel-layout roads.graphml -o roads.html
 )";
 }
 

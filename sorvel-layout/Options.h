@@ -7,7 +7,7 @@
 namespace svl::cli {
 
 enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, DOT, JSON, CSV };
+enum class OutputFormat { SVG, DOT, JSON, CSV, HTML };
 
 /// The tool's exit codes.
 enum ExitCode : int {

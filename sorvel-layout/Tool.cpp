@@ -210,6 +210,9 @@ void writeDrawing(OutputFormat f, const Drawing& d, Sink& out) {
     case OutputFormat::CSV:
         writeCsv(d, out);
         break;
+    case OutputFormat::HTML:
+        writeHtml(d, out);
+        break;
     }
 }
 
