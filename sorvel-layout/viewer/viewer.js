@@ -154,8 +154,9 @@
       cellNodes[fill[cellOf[i]]++] = i;
     }
   }
-  // Calls visit(i) for each node inside the world rectangle; returns how many it visited.
-  function nodesIn(x0, y0, x1, y1, visit) {
+  const scratch = new Uint32Array(n);
+  // Puts the nodes inside the world rectangle into `out` (room for n); returns how many.
+  function nodesIn(x0, y0, x1, y1, out) {
     let count = 0;
     if (n === 0 || x1 < minX || x0 > maxX || y1 < minY || y0 > maxY) {
       return 0;
@@ -167,8 +168,7 @@
         for (let k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
           const i = cellNodes[k], x = xy[2 * i], y = xy[2 * i + 1];
           if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-            visit(i);
-            ++count;
+            out[count++] = i;
           }
         }
       }
@@ -181,6 +181,7 @@
   style.textContent = [
     "html,body{margin:0;height:100%;overflow:hidden;font:13px system-ui,sans-serif;color:#1d2733}",
     "#svl-stage{position:fixed;inset:0;background:#fff;touch-action:none;cursor:grab}",
+    "#svl-layers{position:absolute;inset:0;transform-origin:0 0}",
     "#svl-stage canvas{position:absolute;left:0;top:0;width:100%;height:100%}",
     "#svl-stage.dragging{cursor:grabbing}",
     ".svl-panel{position:fixed;background:rgba(255,255,255,.94);border:1px solid #c9d1da;" +
@@ -206,8 +207,9 @@
   ].join("\n");
 
   const stage = element("div", { id: "svl-stage" }, document.body);
-  let canvas = element("canvas", { id: "svl-canvas" }, stage);
-  const overlay = element("canvas", { id: "svl-overlay" }, stage);
+  const layers = element("div", { id: "svl-layers" }, stage);
+  let canvas = element("canvas", { id: "svl-canvas" }, layers);
+  const overlay = element("canvas", { id: "svl-overlay" }, layers);
   const bar = element("div", { id: "svl-bar", class: "svl-panel" }, document.body);
   const searchBox = element("input", {
     id: "svl-search", type: "search", placeholder: "Find a node  ( / )",
@@ -233,13 +235,15 @@
   const toScreenY = (y) => height / 2 - (y - view.cy) * view.s;
   const toWorldX = (sx) => (sx - width / 2) / view.s + view.cx;
   const toWorldY = (sy) => view.cy - (sy - height / 2) / view.s;
+  // The fitted view leaves the search bar's strip free.
+  const padding = () => ({ top: bar.offsetHeight + 20, side: 24 });
   function fitScale() {
     if (n <= 1 || (maxX === minX && maxY === minY)) {
       return 40;
     }
-    const pad = 24;
-    return Math.min((width - 2 * pad) / Math.max(maxX - minX, 1e-9),
-      (height - 2 * pad) / Math.max(maxY - minY, 1e-9), 200);
+    const pad = padding();
+    return Math.max(1e-9, Math.min((width - 2 * pad.side) / Math.max(maxX - minX, 1e-9),
+      (height - pad.top - pad.side) / Math.max(maxY - minY, 1e-9), 200));
   }
   const minScale = () => fitScale() / 8;
   const maxScale = () => Math.max(fitScale() * 8, 400);
@@ -263,8 +267,9 @@
     return Math.min(0.85, Math.max(0.12, Math.sqrt(20000 / Math.max(visibleEdges, 1))));
   }
 
-  function makeGlRenderer(target) {
-    const opts = { antialias: true, alpha: false, depth: false, stencil: false };
+  function makeGlRenderer(target, isForced) {
+    // Multisampling doubles the cost of a million lines where WebGL runs in software.
+    const opts = { antialias: m < 200000, alpha: false, depth: false, stencil: false };
     const gl = target.getContext("webgl2", opts) || target.getContext("webgl", opts);
     if (!gl) {
       return null;
@@ -325,6 +330,13 @@
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     const sizeRange = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE);
+    // WebGL without a GPU draws every edge of every frame on the CPU, where the 2D canvas
+    // skips those off screen or hidden under dots: a few times faster at a million edges.
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const gpu = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    if (!isForced && /swiftshader|llvmpipe|softpipe|software/i.test(gpu)) {
+      return null;
+    }
     return {
       kind: "webgl",
       gl,
@@ -351,18 +363,15 @@
           gl.drawArrays(gl.POINTS, 0, n);
         }
       },
+      // Reading a pixel waits for the GPU, where gl.finish() need not.
       finish() {
-        gl.finish();
+        gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
       },
     };
   }
 
   function makeCanvasRenderer(target) {
     const ctx = target.getContext("2d", { alpha: false });
-    const snapshot = document.createElement("canvas");
-    const sctx = snapshot.getContext("2d", { alpha: false });
-    let snapView = null;
-    let fullCost = 0;
     function full(visibleNodes) {
       ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
       ctx.fillStyle = "#fff";
@@ -370,6 +379,9 @@
       ctx.lineWidth = 1;
       ctx.strokeStyle = "rgba(" + EDGE_RGB.join(",") + "," + edgeAlpha(visibleNodes) + ")";
       const s = view.s, ox = width / 2 - view.cx * s, oy = height / 2 + view.cy * s;
+      const d = dotDiameter(), r = d / 2;
+      // An edge shorter than a dot lies under the dots of its ends.
+      const hidden = 0.8 * d * (0.8 * d);
       let batch = 0;
       ctx.beginPath();
       for (let e = 0; e < m; ++e) {
@@ -377,7 +389,7 @@
         const ax = xy[2 * a] * s + ox, ay = oy - xy[2 * a + 1] * s;
         const bx = xy[2 * b] * s + ox, by = oy - xy[2 * b + 1] * s;
         if ((ax < 0 && bx < 0) || (ax > width && bx > width) || (ay < 0 && by < 0) ||
-          (ay > height && by > height)) {
+          (ay > height && by > height) || (ax - bx) * (ax - bx) + (ay - by) * (ay - by) < hidden) {
           continue;
         }
         ctx.moveTo(ax, ay);
@@ -390,56 +402,42 @@
       }
       ctx.stroke();
       ctx.fillStyle = NODE_COLOR;
-      const d = dotDiameter(), r = d / 2;
       const isRound = visibleNodes < 20000;
+      // One dot per pixel is enough: a second one there would cover the first.
+      const pixels = isRound ? null : new Uint8Array((Math.ceil(width) + 2) * (Math.ceil(height) + 2));
+      const rowPixels = Math.ceil(width) + 2;
       ctx.beginPath();
-      nodesIn(toWorldX(-d), toWorldY(height + d), toWorldX(width + d), toWorldY(-d), (i) => {
-        const x = xy[2 * i] * s + ox, y = oy - xy[2 * i + 1] * s;
+      const count = nodesIn(toWorldX(-d), toWorldY(height + d), toWorldX(width + d),
+        toWorldY(-d), scratch);
+      for (let k = 0; k < count; ++k) {
+        const i = scratch[k], x = xy[2 * i] * s + ox, y = oy - xy[2 * i + 1] * s;
+        if (pixels) {
+          const p = (Math.round(y) + 1) * rowPixels + Math.round(x) + 1;
+          if (p < 0 || p >= pixels.length || pixels[p]) {
+            continue;
+          }
+          pixels[p] = 1;
+        }
         if (isRound) {
           ctx.moveTo(x + r, y);
           ctx.arc(x, y, r, 0, 2 * Math.PI);
         } else {
           ctx.rect(x - r, y - r, d, d);
         }
-      });
+      }
       ctx.fill();
     }
     return {
       kind: "canvas",
-      draw(visibleNodes, isMoving) {
-        if (isMoving && snapView && fullCost > 30) {
-          // A frame too slow for motion: move the last one until the view settles.
-          const k = view.s / snapView.s;
-          const tx = width / 2 - (k * width) / 2 + (snapView.cx - view.cx) * view.s;
-          const ty = height / 2 - (k * height) / 2 - (snapView.cy - view.cy) * view.s;
-          ctx.setTransform(1, 0, 0, 1, 0, 0);
-          ctx.fillStyle = "#fff";
-          ctx.fillRect(0, 0, target.width, target.height);
-          ctx.drawImage(snapshot, tx * dpr, ty * dpr, k * target.width, k * target.height);
-          return;
-        }
-        const t0 = performance.now();
-        full(visibleNodes);
-        fullCost = performance.now() - t0;
-        if (fullCost > 30) {
-          snapshot.width = target.width;
-          snapshot.height = target.height;
-          sctx.drawImage(target, 0, 0);
-          snapView = { cx: view.cx, cy: view.cy, s: view.s };
-        } else {
-          snapView = null;
-        }
-      },
-      finish() {
-        ctx.getImageData(0, 0, 1, 1);
-      },
+      draw: full,
+      finish() {},
     };
   }
 
   let renderer = null;
   function useCanvasRenderer() {
     const fresh = element("canvas", { id: "svl-canvas" });
-    stage.replaceChild(fresh, canvas);
+    layers.replaceChild(fresh, canvas);
     canvas = fresh;
     resize();
     renderer = makeCanvasRenderer(canvas);
@@ -448,19 +446,22 @@
   // ---- Selection, hover, decorations ----
   let selected = -1;
   let hovered = -1;
-  let selectedSet = new Set();
+  let selectedSet = [];
+  // 1 for the selected node and its neighbours.
+  const isNear = new Uint8Array(n);
 
   function nearestNode(sx, sy) {
     const reach = (HIT_PX + dotDiameter() / 2) / view.s;
     const wx = toWorldX(sx), wy = toWorldY(sy);
     let best = -1, bestD = reach * reach;
-    nodesIn(wx - reach, wy - reach, wx + reach, wy + reach, (i) => {
-      const dx = xy[2 * i] - wx, dy = xy[2 * i + 1] - wy, d = dx * dx + dy * dy;
+    const count = nodesIn(wx - reach, wy - reach, wx + reach, wy + reach, scratch);
+    for (let k = 0; k < count; ++k) {
+      const i = scratch[k], dx = xy[2 * i] - wx, dy = xy[2 * i + 1] - wy, d = dx * dx + dy * dy;
       if (d <= bestD) {
         best = i;
         bestD = d;
       }
-    });
+    }
     return best;
   }
 
@@ -481,24 +482,25 @@
   }
 
   // Nodes on screen, the selection and its neighbours first, then by falling degree (counting
-  // sort with the largest degrees in one bucket, so the order costs a pass, not a sort).
+  // sort with the largest degrees in one bucket, so the order costs two passes, not a sort).
   function candidates() {
-    const found = [];
     const margin = 40 / view.s;
-    nodesIn(toWorldX(0) - margin, toWorldY(height) - margin, toWorldX(width) + margin,
-      toWorldY(0) + margin, (i) => found.push(i));
+    const found = nodesIn(toWorldX(0) - margin, toWorldY(height) - margin,
+      toWorldX(width) + margin, toWorldY(0) + margin, scratch);
     const BUCKETS = 64;
     const count = new Uint32Array(BUCKETS + 2);
-    const key = (i) => (selectedSet.has(i) ? 0 : 1 + BUCKETS - Math.min(degree[i], BUCKETS));
-    for (const i of found) {
-      count[key(i) + 1]++;
+    const keys = new Uint8Array(found);
+    for (let k = 0; k < found; ++k) {
+      const i = scratch[k];
+      keys[k] = isNear[i] ? 0 : 1 + BUCKETS - Math.min(degree[i], BUCKETS);
+      count[keys[k] + 1]++;
     }
     for (let b = 0; b <= BUCKETS; ++b) {
       count[b + 1] += count[b];
     }
-    const ordered = new Uint32Array(found.length);
-    for (const i of found) {
-      ordered[count[key(i)]++] = i;
+    const ordered = new Uint32Array(found);
+    for (let k = 0; k < found; ++k) {
+      ordered[count[keys[k]]++] = scratch[k];
     }
     return ordered;
   }
@@ -614,23 +616,27 @@
     octx.textBaseline = "middle";
     octx.lineJoin = "round";
     const placed = [];
-    const forced = new Set([selected, hovered]);
     for (let c = 0; c < order.length && placed.length < MAX_LABELS; ++c) {
       const i = order[c];
-      const text = labelOf(i);
-      if (text.length === 0 || text.length > 80) {
+      const length = labels.ends[i] - (i === 0 ? 0 : labels.ends[i - 1]);
+      if (length === 0 || length > 80) {
         continue;
       }
-      const guess = text.length * FONT_PX * 0.62;
+      const guess = length * FONT_PX * 0.62;
       const h = FONT_PX + 2, gap = r + 3;
       const ownX = binX(sx[c]), ownY = binY(sy[c]);
+      const isForced = i === selected;
+      if (!isForced && ownX >= 0 && ownX < bw && ownY >= 0 && ownY < bh &&
+        dots[ownY * bw + ownX] > 1) {
+        continue;
+      }
       const y0 = sy[c] - h / 2, y1 = sy[c] + h / 2;
       let x0 = sx[c] + gap;
-      const isForced = forced.has(i);
       if (!isForced && !isFree(x0, y0, x0 + guess, y1, ownX, ownY) &&
         !isFree(sx[c] - gap - guess, y0, sx[c] - gap, y1, ownX, ownY)) {
         continue;
       }
+      const text = labelOf(i);
       const w = octx.measureText(text).width;
       if (!isFree(x0, y0, x0 + w, y1, ownX, ownY)) {
         x0 = sx[c] - gap - w;
@@ -641,7 +647,7 @@
       if (x0 >= 0 && y0 >= 0 && x0 + w < width && y1 < height) {
         take(x0, y0, x0 + w, y1);
       }
-      placed.push([text, x0, sy[c], selectedSet.has(i)]);
+      placed.push([text, x0, sy[c], isNear[i] === 1]);
     }
     octx.lineWidth = 3;
     octx.strokeStyle = "rgba(255,255,255,0.9)";
@@ -675,13 +681,21 @@
 
   function select(i) {
     selected = i;
-    selectedSet = new Set();
+    for (const o of selectedSet) {
+      isNear[o] = 0;
+    }
+    selectedSet = [];
     nodePanel.hidden = i < 0;
     nodePanel.textContent = "";
     if (i >= 0) {
-      selectedSet.add(i);
+      selectedSet.push(i);
+      isNear[i] = 1;
       for (let k = adjStart[i]; k < adjStart[i + 1]; ++k) {
-        selectedSet.add(otherEnd(adjEdge[k], i));
+        const o = otherEnd(adjEdge[k], i);
+        if (!isNear[o]) {
+          isNear[o] = 1;
+          selectedSet.push(o);
+        }
       }
       const title = element("b", {}, nodePanel);
       title.textContent = labelOf(i);
@@ -711,11 +725,16 @@
 
   // ---- Frames ----
   let isFramePending = false;
+  // The first frame is drawn once everything is in place, not once per step that gets there.
+  let isStarting = true;
   let lastMotion = -1e9;
   let settleTimer = 0;
   let flight = null;
   let lastFrameMs = 0;
   function requestFrame(isMotion) {
+    if (isStarting) {
+      return;
+    }
     if (isMotion) {
       lastMotion = performance.now();
     }
@@ -737,11 +756,32 @@
     }
     render(performance.now() - lastMotion < SETTLE_MS);
   }
+  // A frame slower than this is not redrawn while the view moves: the last one is moved and
+  // scaled by the compositor instead, and the view is drawn again once it settles.
+  const SLOW_MS = 40;
+  let drawnView = null;
+  let fullCost = 0;
+  let lastTimes = { draw: 0, decorations: 0 };
   function render(isMoving) {
     const t0 = performance.now();
-    const visible = visibleNodeCount();
-    renderer.draw(visible, isMoving);
-    drawDecorations(isMoving, visible);
+    if (isMoving && drawnView && fullCost > SLOW_MS) {
+      const k = view.s / drawnView.s;
+      const tx = width / 2 - (k * width) / 2 + (drawnView.cx - view.cx) * view.s;
+      const ty = height / 2 - (k * height) / 2 - (drawnView.cy - view.cy) * view.s;
+      layers.style.transform = "translate(" + tx + "px," + ty + "px) scale(" + k + ")";
+    } else {
+      layers.style.transform = "";
+      const visible = visibleNodeCount();
+      renderer.draw(visible, isMoving);
+      if (!isMoving) {
+        renderer.finish();
+      }
+      const t1 = performance.now();
+      drawDecorations(isMoving, visible);
+      lastTimes = { draw: t1 - t0, decorations: performance.now() - t1 };
+      drawnView = { cx: view.cx, cy: view.cy, s: view.s };
+      fullCost = isMoving ? Math.max(fullCost, performance.now() - t0) : performance.now() - t0;
+    }
     showHover();
     lastFrameMs = performance.now() - t0;
     if (isMoving) {
@@ -776,7 +816,8 @@
   }
   function fit() {
     flight = null;
-    setView((minX + maxX) / 2, (minY + maxY) / 2, fitScale());
+    const s = fitScale(), pad = padding();
+    setView((minX + maxX) / 2, (minY + maxY) / 2 + (pad.top - pad.side) / 2 / s, s);
   }
 
   function resize() {
@@ -937,7 +978,7 @@
         const near = nearestNode(p.x, p.y);
         if (near !== hovered) {
           hovered = near;
-          requestFrame(false);
+          showHover();
         }
       }
       return;
@@ -979,7 +1020,7 @@
   stage.addEventListener("pointerleave", () => {
     if (hovered >= 0 && pointers.size === 0) {
       hovered = -1;
-      requestFrame(false);
+      showHover();
     }
   });
   stage.addEventListener("wheel", (ev) => {
@@ -1026,7 +1067,7 @@
   resize();
   if (params.get("renderer") !== "canvas") {
     try {
-      renderer = makeGlRenderer(canvas);
+      renderer = makeGlRenderer(canvas, params.get("renderer") === "webgl");
     } catch (err) {
       console.warn("sorvel viewer: " + err.message + "; drawing on a 2D canvas instead");
       renderer = null;
@@ -1041,12 +1082,13 @@
   } else {
     useCanvasRenderer();
   }
-  view.s = fitScale();
+  fit();
   const startAt = params.has("node") ? find(params.get("node")) : -1;
   if (startAt >= 0) {
     select(startAt);
     setView(xy[2 * startAt], xy[2 * startAt + 1], Math.max(view.s, 20));
   }
+  isStarting = false;
   render(false);
   const firstFrameMs = performance.now() - started - loadedMs;
 
@@ -1080,6 +1122,7 @@
     hovered: () => hovered,
     tooltip: () => (tip.hidden ? null : tip.textContent),
     lastFrameMs: () => lastFrameMs,
+    lastTimes: () => lastTimes,
     // Draws one full frame now and waits for it, so that the time includes the GPU's share.
     timeFrame(isMoving) {
       const t0 = performance.now();
