@@ -505,6 +505,9 @@
     return ordered;
   }
 
+  // What the last frame showed beside the drawing: label boxes [node, x0, y0, x1, y1] and the
+  // number of arrowheads.
+  let decorated = { labels: [], arrows: 0 };
   function drawDecorations(isMoving, visibleNodes) {
     octx.setTransform(dpr, 0, 0, dpr, 0, 0);
     octx.clearRect(0, 0, width, height);
@@ -530,14 +533,15 @@
       }
       octx.fill();
     }
+    decorated = { labels: [], arrows: 0 };
     if (isMoving && visibleNodes > LIVE_DECORATIONS) {
       return;
     }
     const order = candidates();
     if (meta.directed) {
-      drawArrows(order, r);
+      decorated.arrows = drawArrows(order, r);
     }
-    drawLabels(order, r);
+    decorated.labels = drawLabels(order, r);
   }
 
   function drawArrows(order, r) {
@@ -570,6 +574,7 @@
       }
     }
     octx.fill();
+    return drawn;
   }
 
   // A label goes beside its node where it covers no other node and no placed label, judged on
@@ -647,7 +652,7 @@
       if (x0 >= 0 && y0 >= 0 && x0 + w < width && y1 < height) {
         take(x0, y0, x0 + w, y1);
       }
-      placed.push([text, x0, sy[c], isNear[i] === 1]);
+      placed.push([text, x0, sy[c], isNear[i] === 1, i, w]);
     }
     octx.lineWidth = 3;
     octx.strokeStyle = "rgba(255,255,255,0.9)";
@@ -658,6 +663,7 @@
       octx.fillStyle = isNear ? "#9a3a05" : "#1d2733";
       octx.fillText(text, x, y);
     }
+    return placed.map(([, x, y, , i, w]) => [i, x, y - FONT_PX / 2, x + w, y + FONT_PX / 2]);
   }
 
   function showHover() {
@@ -762,6 +768,7 @@
   let drawnView = null;
   let fullCost = 0;
   let lastTimes = { draw: 0, decorations: 0 };
+  let isAtRest = false;
   function render(isMoving) {
     const t0 = performance.now();
     if (isMoving && drawnView && fullCost > SLOW_MS) {
@@ -783,6 +790,7 @@
       fullCost = isMoving ? Math.max(fullCost, performance.now() - t0) : performance.now() - t0;
     }
     showHover();
+    isAtRest = !isMoving;
     lastFrameMs = performance.now() - t0;
     if (isMoving) {
       clearTimeout(settleTimer);
@@ -885,16 +893,16 @@
     return -1;
   }
 
-  let shown = [];
+  let matches = [];
   let active = 0;
   function showResults() {
     results.textContent = "";
-    results.hidden = shown.length === 0 && searchBox.value.trim() === "";
-    if (shown.length === 0) {
+    results.hidden = matches.length === 0 && searchBox.value.trim() === "";
+    if (matches.length === 0) {
       element("li", { class: "svl-dim" }, results).textContent = "no node matches";
       return;
     }
-    shown.forEach((i, k) => {
+    matches.forEach((i, k) => {
       const li = element("li", k === active ? { class: "active" } : {}, results);
       li.textContent = labelOf(i);
       if (labelOf(i) !== nameOf(i)) {
@@ -907,8 +915,8 @@
     });
   }
   function choose(k) {
-    if (k >= 0 && k < shown.length) {
-      goTo(shown[k]);
+    if (k >= 0 && k < matches.length) {
+      goTo(matches[k]);
       results.hidden = true;
     }
   }
@@ -916,7 +924,7 @@
   searchBox.addEventListener("input", () => {
     clearTimeout(searchTimer);
     searchTimer = setTimeout(() => {
-      shown = search(searchBox.value, 12);
+      matches = search(searchBox.value, 12);
       active = 0;
       showResults();
     }, n > 200000 ? 120 : 30);
@@ -924,13 +932,13 @@
   searchBox.addEventListener("keydown", (ev) => {
     if (ev.key === "Enter") {
       clearTimeout(searchTimer);
-      shown = search(searchBox.value, 12);
-      if (!shown.length) {
+      matches = search(searchBox.value, 12);
+      if (!matches.length) {
         showResults();
       }
-      choose(Math.min(active, shown.length - 1));
+      choose(Math.min(active, matches.length - 1));
     } else if (ev.key === "ArrowDown" || ev.key === "ArrowUp") {
-      active = (active + (ev.key === "ArrowDown" ? 1 : shown.length - 1)) % Math.max(shown.length, 1);
+      active = (active + (ev.key === "ArrowDown" ? 1 : matches.length - 1)) % Math.max(matches.length, 1);
       showResults();
       ev.preventDefault();
     } else if (ev.key === "Escape") {
@@ -1112,6 +1120,8 @@
       setView(cx, cy, s);
     },
     isFlying: () => flight !== null,
+    // True once the view has stopped and its last frame, labels included, is on screen.
+    isAtRest: () => isAtRest && !isFramePending && flight === null,
     find,
     search: (q, limit) => search(q, limit || 12),
     nameOf,
@@ -1123,6 +1133,7 @@
     tooltip: () => (tip.hidden ? null : tip.textContent),
     lastFrameMs: () => lastFrameMs,
     lastTimes: () => lastTimes,
+    decorations: () => decorated,
     // Draws one full frame now and waits for it, so that the time includes the GPU's share.
     timeFrame(isMoving) {
       const t0 = performance.now();
