@@ -103,6 +103,8 @@
   }
   const nameOf = (i) => textOf(names, i);
   const labelOf = (i) => textOf(labels, i);
+  // What the panels show for a node, which must be something to point at even when empty.
+  const titleOf = (i) => labelOf(i) || nameOf(i) || "(node " + (i + 1) + ", no name)";
 
   let minX = 0, minY = 0, maxX = 0, maxY = 0;
   for (let i = 0; i < n; ++i) {
@@ -259,7 +261,30 @@
     const s = Math.min(maxScale(), Math.max(minScale(), view.s * factor));
     setView(wx - (sx - width / 2) / s, wy + (sy - height / 2) / s, s);
   }
-  const dotDiameter = () => Math.min(9, Math.max(n > 100000 ? 1.5 : 2.5, 0.6 * view.s));
+  // Dots are sized by the closest two nodes of a sample, so that at that distance they keep
+  // apart: a grid unit in a dense drawing, much more in a sparse one.
+  const spacing = (() => {
+    let best = Infinity;
+    const step = Math.max(1, Math.floor(n / 2000));
+    for (let i = 0; i < n; i += step) {
+      const c = cellCol(xy[2 * i]), r = cellRow(xy[2 * i + 1]);
+      let scanned = 0;
+      for (let rr = Math.max(0, r - 1); rr <= Math.min(rows - 1, r + 1) && scanned < 400; ++rr) {
+        for (let cc = Math.max(0, c - 1); cc <= Math.min(cols - 1, c + 1); ++cc) {
+          const cell = rr * cols + cc;
+          for (let k = cellStart[cell]; k < cellStart[cell + 1] && scanned < 400; ++k, ++scanned) {
+            const j = cellNodes[k], dx = xy[2 * j] - xy[2 * i], dy = xy[2 * j + 1] - xy[2 * i + 1];
+            const d2 = dx * dx + dy * dy;
+            if (d2 > 0 && d2 < best * best) {
+              best = Math.sqrt(d2);
+            }
+          }
+        }
+      }
+    }
+    return best < Infinity ? best : Math.hypot(cellW, cellH);
+  })();
+  const dotDiameter = () => Math.min(9, Math.max(n > 100000 ? 1.5 : 2.5, 0.6 * spacing * view.s));
 
   // ---- Renderers ----
   function edgeAlpha(visibleNodes) {
@@ -676,8 +701,8 @@
     ring.hidden = false;
     ring.style.left = x + "px";
     ring.style.top = y + "px";
-    const label = labelOf(hovered), name = nameOf(hovered);
-    tip.textContent = label + (label !== name ? "\n" + name : "") + "\ndegree " +
+    const label = titleOf(hovered), name = nameOf(hovered);
+    tip.textContent = label + (label !== name && name ? "\n" + name : "") + "\ndegree " +
       degree[hovered] + " · (" + xy[2 * hovered] + ", " + xy[2 * hovered + 1] + ")";
     tip.hidden = false;
     const tw = tip.offsetWidth, th = tip.offsetHeight;
@@ -704,7 +729,7 @@
         }
       }
       const title = element("b", {}, nodePanel);
-      title.textContent = labelOf(i);
+      title.textContent = titleOf(i);
       const details = element("div", { class: "svl-dim" }, nodePanel);
       details.textContent = (labelOf(i) !== nameOf(i) ? nameOf(i) + " · " : "") + "degree " +
         degree[i] + " · (" + xy[2 * i] + ", " + xy[2 * i + 1] + ")";
@@ -718,7 +743,7 @@
           row.appendChild(document.createTextNode(ends[2 * e] === i ? "→ " : "← "));
         }
         const link = element("a", {}, row);
-        link.textContent = labelOf(o);
+        link.textContent = titleOf(o);
         link.addEventListener("click", () => goTo(o));
       }
       if (k < adjStart[i + 1]) {
@@ -904,7 +929,7 @@
     }
     matches.forEach((i, k) => {
       const li = element("li", k === active ? { class: "active" } : {}, results);
-      li.textContent = labelOf(i);
+      li.textContent = titleOf(i);
       if (labelOf(i) !== nameOf(i)) {
         element("span", { class: "svl-dim" }, li).textContent = "  " + nameOf(i);
       }

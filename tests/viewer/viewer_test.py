@@ -200,6 +200,18 @@ def case_example(s, opts):
               abs((moved["cy"] - centre["cy"]) * zoomed - 40) < 1,
               "%s: dragging by (60, 40) moved the view from %r to %r" % (page.label, centre, moved))
 
+        # Two fingers moving apart to twice their distance zoom in twice, about their midpoint.
+        before_pinch = page.evaluate("%s.view()" % V)
+        for kind, spread in [("touchStart", 100)] + [("touchMove", 100 + 20 * k) for k in range(1, 6)]:
+            page.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+                {"x": 500 - spread, "y": 300, "id": 0}, {"x": 500 + spread, "y": 300, "id": 1}]})
+        page.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        s.settle(page)
+        pinched = page.evaluate("%s.view()" % V)
+        check(abs(pinched["scale"] / before_pinch["scale"] - 2) < 0.01,
+              "%s: a pinch to twice the spread zoomed from %r to %r" % (page.label, before_pinch,
+                                                                        pinched))
+
         page.click(*[page.evaluate("document.getElementById('svl-fit').getBoundingClientRect()."
                                    + k) + 4 for k in ("x", "y")])
         s.settle(page)
