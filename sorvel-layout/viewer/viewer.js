@@ -10,13 +10,15 @@
 // Coordinates stay integers below 2^24, so Float32 holds them exactly; the edge pairs are used
 // as they are as the WebGL index buffer.
 //
-// Drawing is WebGL (edges as LINES, nodes as POINTS, both over one static buffer), falling back
-// to a batched 2D canvas that shows a scaled copy of its last frame while the view moves. A
-// uniform grid over the drawing answers which nodes are near the pointer or on screen; labels,
-// arrowheads and the selection go on a 2D canvas above, placed where a screen grid says they do
-// not cover another label or node. Text from the graph only ever reaches the page as textContent
-// or canvas text. `#renderer=canvas` forces the 2D canvas, `#node=NAME` starts at that node, and
-// window.sorvelViewer lets scripts (and the tests) inspect and drive the page.
+// Drawing is WebGL where a GPU runs it (edges as LINES, nodes as POINTS, over one static
+// buffer), else a batched 2D canvas, which skips edges off screen or hidden under dots and so
+// beats WebGL emulated on the CPU. A frame too slow for motion is not redrawn while the view
+// moves: the compositor moves and scales the last one until the view settles. A uniform grid
+// over the drawing answers which nodes are near the pointer or on screen; labels, arrowheads
+// and the selection go on a 2D canvas above, placed where a screen grid says they cover no
+// other label or node. Text from the graph reaches the page only as textContent or canvas text.
+// `#renderer=canvas` or `#renderer=webgl` forces one renderer, `#node=NAME` starts at that node,
+// and window.sorvelViewer lets scripts (the tests among them) inspect and drive the page.
 (function () {
   "use strict";
 
