@@ -846,8 +846,15 @@
   }
   function goTo(i) {
     select(i);
-    // Close enough that grid neighbours stand apart and their labels find room.
-    flyTo(xy[2 * i], xy[2 * i + 1], Math.max(view.s, Math.min(maxScale(), 20)));
+    // Close enough that grid neighbours stand apart and their labels find room, far enough
+    // that the nearest neighbour is on screen.
+    let nearest = Infinity;
+    for (let k = adjStart[i]; k < adjStart[i + 1]; ++k) {
+      const o = otherEnd(adjEdge[k], i);
+      nearest = Math.min(nearest, Math.hypot(xy[2 * o] - xy[2 * i], xy[2 * o + 1] - xy[2 * i + 1]));
+    }
+    const s = Math.min(20, (0.3 * Math.min(width, height)) / Math.max(nearest, 1e-9));
+    flyTo(xy[2 * i], xy[2 * i + 1], Math.min(maxScale(), Math.max(fitScale(), s)));
   }
   function fit() {
     flight = null;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostileGraph.h"
+#include "Options.h"
 
 namespace svl::cli {
 namespace {
@@ -163,6 +164,13 @@ TEST(HtmlWriter, NamesAndLabelsCutAtTheirUtf16Ends) {
                                    : i == 7 ? std::string("label \xF0\x9D\x94\x8A")
                                             : expected));
     }
+}
+
+TEST(HtmlWriter, FormatIsNamedHtmlOrComesFromTheExtension) {
+    EXPECT_EQ(outputFormatNamed("html"), OutputFormat::HTML);
+    EXPECT_EQ(outputFormatOfPath("graph.html"), OutputFormat::HTML);
+    EXPECT_EQ(outputFormatOfPath("dir.v2/GRAPH.HTM"), OutputFormat::HTML);
+    EXPECT_EQ(outputFormatOfPath("graph.html.txt"), std::nullopt);
 }
 
 struct ArrayCase {
