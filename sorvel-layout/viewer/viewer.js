@@ -108,13 +108,12 @@
   // What the panels show for a node, which must be something to point at even when empty.
   const titleOf = (i) => labelOf(i) || nameOf(i) || "(node " + (i + 1) + ", no name)";
 
-  let minX = 0, minY = 0, maxX = 0, maxY = 0;
-  for (let i = 0; i < n; ++i) {
-    const x = xy[2 * i], y = xy[2 * i + 1];
-    if (i === 0 || x < minX) minX = x;
-    if (i === 0 || x > maxX) maxX = x;
-    if (i === 0 || y < minY) minY = y;
-    if (i === 0 || y > maxY) maxY = y;
+  let minX = n ? xy[0] : 0, minY = n ? xy[1] : 0, maxX = minX, maxY = minY;
+  for (let i = 1; i < n; ++i) {
+    minX = Math.min(minX, xy[2 * i]);
+    maxX = Math.max(maxX, xy[2 * i]);
+    minY = Math.min(minY, xy[2 * i + 1]);
+    maxY = Math.max(maxY, xy[2 * i + 1]);
   }
   const spanX = Math.max(maxX - minX, 1), spanY = Math.max(maxY - minY, 1);
 
@@ -302,7 +301,16 @@
       return null;
     }
     const isGl2 = typeof WebGL2RenderingContext !== "undefined" && gl instanceof WebGL2RenderingContext;
-    if (!isGl2 && !gl.getExtension("OES_element_index_uint")) {
+    // WebGL without a GPU draws every edge of every frame on the CPU, where the 2D canvas
+    // skips those off screen or hidden under dots: a few times faster at a million edges.
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const gpu = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    const isSoftware = !isForced && /swiftshader|llvmpipe|softpipe|software/i.test(gpu);
+    if (isSoftware || (!isGl2 && !gl.getExtension("OES_element_index_uint"))) {
+      const lose = gl.getExtension("WEBGL_lose_context");
+      if (lose) {
+        lose.loseContext();
+      }
       return null;
     }
     function shader(type, source) {
@@ -357,13 +365,6 @@
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     const sizeRange = gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE);
-    // WebGL without a GPU draws every edge of every frame on the CPU, where the 2D canvas
-    // skips those off screen or hidden under dots: a few times faster at a million edges.
-    const info = gl.getExtension("WEBGL_debug_renderer_info");
-    const gpu = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-    if (!isForced && /swiftshader|llvmpipe|softpipe|software/i.test(gpu)) {
-      return null;
-    }
     return {
       kind: "webgl",
       gl,
