@@ -228,6 +228,8 @@
   info.textContent = (meta.name ? meta.name + " · " : "") + n.toLocaleString("en") + " nodes · " +
     m.toLocaleString("en") + " edges" + (meta.directed ? " · directed" : "") +
     " · drag to pan, wheel or pinch to zoom, click a node";
+  stage.setAttribute("role", "img");
+  stage.setAttribute("aria-label", "Drawing of " + info.textContent.split(" · drag")[0]);
   overlay.style.pointerEvents = "none";
   const octx = overlay.getContext("2d");
 
