@@ -56,6 +56,8 @@ class Browser:
                 "--no-first-run", "--no-default-browser-check", "--disable-extensions",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
+                # Containers often give /dev/shm a few megabytes, too few for a renderer.
+                "--disable-dev-shm-usage",
                 # Without a GPU, WebGL runs on SwiftShader, which Chromium asks to be allowed.
                 "--enable-unsafe-swiftshader",
                 "--window-size=%d,%d" % (width, height)]
