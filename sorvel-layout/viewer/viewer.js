@@ -889,13 +889,18 @@
     }
     return lo;
   }
-  // Nodes whose name or label holds `query`, ignoring case: whole matches first, then those
-  // that start with it, then the rest, each group shortest first.
+  // Nodes whose name or label holds `query`, ignoring case: the node of that very name, whole
+  // matches, those that start with it, then the rest, each group shortest first.
   function search(query, limit) {
     const q = query.trim();
     const best = new Map();
     if (q === "" || n === 0) {
       return [];
+    }
+    // The exact name first, also where the scan below stops early on a common query.
+    const exact = find(q);
+    if (exact >= 0) {
+      best.set(exact, -1);
     }
     for (const t of labels === names ? [names] : [labels, names]) {
       const re = new RegExp(escapeRegExp(q), "gi");
