@@ -792,9 +792,10 @@
     }
     render(performance.now() - lastMotion < SETTLE_MS);
   }
-  // A frame slower than this is not redrawn while the view moves: the last one is moved and
-  // scaled by the compositor instead, and the view is drawn again once it settles.
-  const SLOW_MS = 40;
+  // A frame slower than this is not redrawn while the view moves, since with the browser's own
+  // work it would miss the display's 60 Hz: the compositor moves and scales the last one
+  // instead, and the view is drawn again once it settles.
+  const SLOW_MS = 20;
   let drawnView = null;
   let fullCost = 0;
   let lastTimes = { draw: 0, decorations: 0 };
