@@ -200,7 +200,8 @@
     ".svl-dim{color:#7a848f}",
     "#svl-tip{pointer-events:none;padding:3px 6px;max-width:40em;white-space:pre-wrap;" +
       "word-break:break-word;z-index:3}",
-    "#svl-ring{position:fixed;pointer-events:none;border:2px solid " + HIGHLIGHT + ";" +
+    // Dark, so that it shows on a selected (orange) node too.
+    "#svl-ring{position:fixed;pointer-events:none;border:2px solid #1d2733;" +
       "border-radius:50%;width:14px;height:14px;margin:-9px 0 0 -9px}",
     "#svl-node{bottom:8px;left:8px;max-width:min(30em,60vw);max-height:40vh;overflow:auto}",
     "#svl-node b{word-break:break-word}",
