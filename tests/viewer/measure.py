@@ -9,6 +9,7 @@ the view flies, and writes screenshots when asked: fitted, zoomed, hovering, aft
 Not a test: numbers depend on the machine, so they are measured here and reported.
 """
 import argparse
+import json
 import os
 import statistics
 import sys
@@ -80,10 +81,9 @@ def main():
         print("animated pan and zoom: median %.1f ms between frames, max %.1f ms"
               % (statistics.median(gaps), max(gaps)))
         name = args.search or page.evaluate("%s.nameOf(0)" % v)
-        t1 = time.monotonic()
-        hits = page.evaluate("%s.search(%s, 12)" % (v, repr(name).replace("'", '"')))
-        print("search for %r: %d hits in %.0f ms (round trip)" % (name, len(hits),
-                                                               (time.monotonic() - t1) * 1000))
+        hits, ms = page.evaluate("(() => { const t = performance.now(); const h = %s.search(%s, 12);"
+                                 " return [h, performance.now() - t]; })()" % (v, json.dumps(name)))
+        print("search for %r: %d hits in %.1f ms" % (name, len(hits), ms))
         print("problems:", page.problems() or "none")
         if args.shots:
             os.makedirs(args.shots, exist_ok=True)
