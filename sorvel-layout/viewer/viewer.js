@@ -183,8 +183,8 @@
   const style = element("style", {}, document.head);
   style.textContent = [
     "html,body{margin:0;height:100%;overflow:hidden;font:13px system-ui,sans-serif;color:#1d2733}",
-    "#svl-stage{position:fixed;inset:0;background:#fff;touch-action:none;cursor:grab}",
-    "#svl-layers{position:absolute;inset:0;transform-origin:0 0}",
+    "#svl-stage{position:fixed;top:0;right:0;bottom:0;left:0;background:#fff;touch-action:none;cursor:grab}",
+    "#svl-layers{position:absolute;top:0;right:0;bottom:0;left:0;transform-origin:0 0}",
     "#svl-stage canvas{position:absolute;left:0;top:0;width:100%;height:100%}",
     "#svl-stage.dragging{cursor:grabbing}",
     ".svl-panel{position:fixed;background:rgba(255,255,255,.94);border:1px solid #c9d1da;" +
