@@ -15,6 +15,7 @@ const OutputFormatInfo OUTPUT_FORMATS[] = {
     {OutputFormat::SVG, "svg", "svg", writeSvg},     {OutputFormat::PNG, "png", "png", writePng},
     {OutputFormat::PDF, "pdf", "pdf", writePdf},     {OutputFormat::DOT, "dot", "dot gv", writeDot},
     {OutputFormat::JSON, "json", "json", writeJson}, {OutputFormat::CSV, "csv", "csv", writeCsv},
+    {OutputFormat::HTML, "html", "html htm", writeHtml},
 };
 
 std::string lowerCase(std::string s) {
@@ -274,6 +275,9 @@ std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
             return f.format;
         }
     }
+    if (name == "html") {
+        return OutputFormat::HTML;
+    }
     return std::nullopt;
 }
 
@@ -436,6 +440,7 @@ Examples:
   sorvel-layout -f dot -Tdot < graph.dot | neato -n2 -Tpng -o graph.png
   sorvel-layout -Tsvg -O graph.gml                 # writes graph.gml.svg
   sorvel-layout k33.gml --witness why.svg
+  sorvel-layout roads.graphml -o roads.html
 )";
 }
 

@@ -12,7 +12,7 @@ struct Drawing;
 class Sink;
 
 enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, PNG, PDF, DOT, JSON, CSV };
+enum class OutputFormat { SVG, PNG, PDF, DOT, JSON, CSV, HTML };
 /// Which node labels a picture shows; AUTO shows those with room around their node.
 enum class LabelMode { AUTO, ALL, NONE };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "InputGraph.h"
@@ -51,11 +52,17 @@ inline constexpr std::size_t DETAILED_SVG_LIMIT = 50000;
 /// The same picture through cairo, as PNG or PDF, written through `out`.
 void writePng(const Drawing& d, Sink& out);
 void writePdf(const Drawing& d, Sink& out);
+/// One self-contained HTML page that shows the drawing interactively: viewer.js and the drawing
+/// as base64 typed arrays, every name escaped for the <script> element it sits in.
+void writeHtml(const Drawing& d, Sink& out);
 /// `source,target,line` per edge: a witness in CSV, where node rows would lose the edges.
 void writeCsvEdges(const InputGraph& g, Sink& out);
 
 /// Points of the grid that a DOT drawing uses per grid unit, so that neato -n2 draws it at a
 /// legible size.
 std::int64_t dotScale(const Drawing& d);
+
+/// The viewer the HTML page runs: viewer.js as the build embedded it.
+std::string_view viewerScript();
 
 } // namespace svl::cli

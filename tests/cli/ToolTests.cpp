@@ -269,7 +269,7 @@ const FailureCase FAILURES[] = {
      {"@small.edges", "-o", "%g.bmp"},
      2,
      {"g.bmp: the tool does not write '.bmp' files; it writes svg (.svg), ", "dot (.dot .gv)",
-      "csv (.csv): name one with -T"}},
+      "csv (.csv)", ": name one with -T"}},
     {"NoOutputExtension", {"@small.edges", "-o", "%g"}, 2, {"g: no extension to tell the output"}},
     {"UnknownWitnessExtension",
      {"@k5.edges", "--witness", "%w.bmp"},
