@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace svl::cli {
 namespace {
@@ -36,6 +37,9 @@ std::optional<InputFormat> inputFormatNamed(const std::string& name) {
     if (name == "json") {
         return InputFormat::JSON;
     }
+    if (name == "pajek") {
+        return InputFormat::PAJEK;
+    }
     return std::nullopt;
 }
 
@@ -52,6 +56,9 @@ std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
     if (name == "csv") {
         return OutputFormat::CSV;
     }
+    if (name == "graphml") {
+        return OutputFormat::GRAPHML;
+    }
     return std::nullopt;
 }
 
@@ -62,6 +69,12 @@ std::optional<InputFormat> inputFormatOfPath(const std::string& path) {
     }
     if (ext == "gv") {
         return InputFormat::DOT;
+    }
+    if (ext == "net" || ext == "paj") {
+        return InputFormat::PAJEK;
+    }
+    if (ext == "csv" || ext == "tsv") {
+        return InputFormat::EDGELIST;
     }
     return ext.empty() ? std::nullopt : inputFormatNamed(ext);
 }
@@ -136,7 +149,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             options.to = outputFormatNamed(v);
             if (!options.to) {
-                errorMessage = "unknown output format '" + v + "' (svg, dot, json, csv)";
+                errorMessage = "unknown output format '" + v + "' (svg, dot, json, csv, graphml)";
                 return false;
             }
         } else if (name == "-f" || name == "--from") {
@@ -146,7 +159,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.from = inputFormatNamed(v);
             if (!options.from) {
                 errorMessage =
-                    "unknown input format '" + v + "' (edgelist, dot, gml, graphml, json)";
+                    "unknown input format '" + v + "' (edgelist, dot, gml, graphml, json, pajek)";
                 return false;
             }
         } else if (name == "-a" || name == "--algorithm") {
@@ -162,6 +175,21 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             if (!value(options.witness)) {
                 return false;
             }
+        } else if (name == "-s" || name == "--simplify") {
+            if (!flag(options.isSimplifying)) {
+                return false;
+            }
+        } else if (name == "--graph") {
+            if (!value(v)) {
+                return false;
+            }
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n == 0 || n > 1000000 || v[0] == '-') {
+                errorMessage = "--graph needs a graph's number, 1 for the first ('" + v + "')";
+                return false;
+            }
+            options.graphIndex = static_cast<unsigned>(n);
         } else if (name == "--list") {
             if (!flag(options.isListing)) {
                 return false;
@@ -195,9 +223,9 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 }
 
 std::string usageLine() {
-    return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv] "
-           "[-f edgelist|dot|gml|graphml|json] [-a NAME] [--plugins DIR] [--list] [--stats] "
-           "[--verify] [--witness FILE] [--quiet] [INPUT]";
+    return "usage: sorvel-layout [-o FILE] [-T svg|dot|json|csv|graphml] "
+           "[-f edgelist|dot|gml|graphml|json|pajek] [--graph N] [-s] [-a NAME] [--plugins DIR] "
+           "[--list] [--stats] [--verify] [--witness FILE] [--quiet] [INPUT]";
 }
 
 std::string helpText() {
@@ -208,10 +236,14 @@ Lays out a planar graph as a straight-line drawing on an integer grid.
   INPUT                 graph file; absent or '-' reads standard input
   -o, --output FILE     write here (default: standard output); the file is replaced only
                         once the whole drawing is written
-  -T, --to FORMAT       svg, dot, json, csv (default: from the output's extension, else csv)
-  -f, --from FORMAT     edgelist, dot, gml, graphml, json (default: from the input's
-                        extension: .txt .edges .edgelist .dot .gv .gml .graphml .json,
-                        else edgelist)
+  -T, --to FORMAT       svg, dot, json, csv, graphml (default: from the output's extension,
+                        else csv)
+  -f, --from FORMAT     edgelist, dot, gml, graphml, json, pajek (default: from the input's
+                        extension: .txt .edges .edgelist .csv .tsv .dot .gv .gml .graphml
+                        .json .net .paj, else from the first bytes, else edgelist)
+      --graph N         the Nth graph of a DOT, GML or GraphML file that holds several
+  -s, --simplify        drop loops and merge parallel and opposite edges before the layout;
+                        the outputs still list every edge of the input
   -a, --algorithm NAME  the layout to apply (default: Kessan)
       --plugins DIR     load plugins from DIR too (also: SORVEL_PLUGIN_PATH, ':'-separated)
       --list            list the registered layouts

@@ -6,8 +6,8 @@
 
 namespace svl::cli {
 
-enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, DOT, JSON, CSV };
+enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON, PAJEK };
+enum class OutputFormat { SVG, DOT, JSON, CSV, GRAPHML };
 
 /// The tool's exit codes.
 enum ExitCode : int {
@@ -30,6 +30,8 @@ struct Options {
     bool hasStats = false;
     bool isVerifying = false;
     bool isQuiet = false;
+    bool isSimplifying = false; // loops dropped, parallel and opposite edges merged
+    unsigned graphIndex = 0;    // --graph N, 1-based; 0 when not given
     bool isHelp = false;
     bool isVersion = false;
 };

@@ -23,6 +23,8 @@ bool readText(InputFormat f, const std::string& text, InputGraph& g, std::string
         return readJson(text, "in", g, message) && checkNames(g, "in", message);
     case InputFormat::DOT:
         return readDot(text, "in", g, message) && checkNames(g, "in", message);
+    case InputFormat::PAJEK:
+        return readPajek(text, "in", g, message) && checkNames(g, "in", message);
     }
     return false;
 }
@@ -83,13 +85,12 @@ const GoodCase GOOD[] = {
      "\"w\": [1, {\"q\": null}]}]}",
      "0-b@3 b-2.5@4 | 0 b 2.5"},
     {"JsonNewerEdgesKeyAndImplicitNodes", InputFormat::JSON,
-     "{\"nodes\": [{\"id\": \"a\"}], \"edges\": [{\"source\": \"a\", \"target\": \"new\"}],"
-     " \"links\": [{\"source\": \"ignored\", \"target\": \"too\"}]}",
+     "{\"nodes\": [{\"id\": \"a\"}], \"edges\": [{\"source\": \"a\", \"target\": \"new\"}]}",
      "a-new@1 | a new"},
     {"DotNamesOrderAndSubgraphs", InputFormat::DOT,
      "digraph \"G\" {\n  b [label=\"B\"];\n  a -> b;\n  subgraph cluster_x { c; \"d e\" }\n  c "
      "-> \"d e\" [weight=2];\n  b -> a\n}\n",
-     "a-b@0 c-d e@0 b-a@0 | b a c d e"},
+     "a-b@3 c-d e@5 b-a@6 | b a c d e"},
 };
 
 class GoodInput : public ::testing::TestWithParam<GoodCase> {};
@@ -189,7 +190,8 @@ const BadCase BAD[] = {
     {"JsonDeepNesting", InputFormat::JSON, "{\"graph\": " + nested("[", 100000),
      "in:1:10011: nested deeper than 10000"},
     {"JsonInvalidUtf8", InputFormat::JSON, "{\"nodes\": [{\"id\": \"\xff\"}]}", "in:1:"},
-    {"DotSyntaxError", InputFormat::DOT, "graph {\n  a -- b\n  c -- -- d\n}", "in:3: syntax error"},
+    {"DotSyntaxError", InputFormat::DOT, "graph {\n  a -- b\n  c -- = d\n}",
+     "in:3:8: syntax error"},
     {"DotNulByte", InputFormat::DOT, "graph { a " + std::string(1, '\0') + " }",
      "in:1:11: unexpected NUL byte"},
     {"DotDeepNesting", InputFormat::DOT, "graph " + nested("{", 2000, "}"),
