@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "Writers.h"
 
@@ -31,20 +32,26 @@ const char* forOf(Scope s) {
     }
 }
 
-// GraphML types one key for all its values: the narrowest that holds every value read.
-struct KeyType {
-    bool isInteger = true;
-    bool isNumber = true;
-    bool isBoolean = true;
-    const char* name() const {
-        return isInteger ? "long" : isNumber ? "double" : isBoolean ? "boolean" : "string";
+// GraphML types a key for all its values; values of different types get keys of their own, as
+// NetworkX writes them, so that an integer stays an integer.
+const char* typeName(ValueType t) {
+    switch (t) {
+    case ValueType::INTEGER:
+        return "long";
+    case ValueType::REAL:
+        return "double";
+    case ValueType::BOOLEAN:
+        return "boolean";
+    default:
+        return "string";
     }
-    void add(ValueType t) {
-        isInteger = isInteger && t == ValueType::INTEGER;
-        isNumber = isNumber && (t == ValueType::INTEGER || t == ValueType::REAL);
-        isBoolean = isBoolean && t == ValueType::BOOLEAN;
-    }
-};
+}
+
+using KeyId = std::tuple<std::string, std::string, std::string>; // for, name, type
+
+KeyId keyIdOf(const InputGraph& g, const Attribute& a) {
+    return {forOf(a.scope), std::string(g.keyOf(a)), typeName(a.type)};
+}
 
 bool isCoordinate(Scope s, std::string_view key) {
     return (s == Scope::NODE || s == Scope::NODE_DEFAULT) && (key == "x" || key == "y");
@@ -54,20 +61,17 @@ bool isCoordinate(Scope s, std::string_view key) {
 
 void writeGraphml(const Drawing& d, Sink& out) {
     const InputGraph& g = d.graph;
-    // One key per (kind, name), numbered in the order they first appear.
-    std::map<std::pair<std::string, std::string>, std::pair<std::string, KeyType>> keys;
-    std::vector<std::pair<std::string, std::string>> order;
+    // One key per kind, name and type, numbered in the order they first appear.
+    std::map<KeyId, std::string> keys;
+    std::vector<KeyId> order;
     for (const Attribute& a : g.attributes()) {
-        std::string_view key = g.keyOf(a);
-        if (isCoordinate(a.scope, key)) {
+        if (isCoordinate(a.scope, g.keyOf(a))) {
             continue;
         }
-        auto id = std::make_pair(std::string(forOf(a.scope)), std::string(key));
-        auto [it, isNew] = keys.try_emplace(id, "d" + std::to_string(keys.size()), KeyType{});
-        if (isNew) {
+        KeyId id = keyIdOf(g, a);
+        if (keys.try_emplace(id, "d" + std::to_string(keys.size())).second) {
             order.push_back(id);
         }
-        it->second.second.add(a.type);
     }
 
     pugi::xml_document doc;
@@ -80,13 +84,12 @@ void writeGraphml(const Drawing& d, Sink& out) {
     root.append_attribute("xsi:schemaLocation") =
         "http://graphml.graphdrawing.org/xmlns "
         "http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd";
-    for (const auto& id : order) {
-        const auto& [keyId, type] = keys[id];
+    for (const KeyId& id : order) {
         pugi::xml_node k = root.append_child("key");
-        k.append_attribute("id") = keyId.c_str();
-        k.append_attribute("for") = id.first.c_str();
-        k.append_attribute("attr.name") = id.second.c_str();
-        k.append_attribute("attr.type") = type.name();
+        k.append_attribute("id") = keys[id].c_str();
+        k.append_attribute("for") = std::get<0>(id).c_str();
+        k.append_attribute("attr.name") = std::get<1>(id).c_str();
+        k.append_attribute("attr.type") = std::get<2>(id).c_str();
     }
     for (const char* axis : {"x", "y"}) {
         pugi::xml_node k = root.append_child("key");
@@ -102,7 +105,7 @@ void writeGraphml(const Drawing& d, Sink& out) {
             if (isCoordinate(s, g.keyOf(*a))) {
                 continue;
             }
-            const std::string& keyId = keys[{forOf(s), std::string(g.keyOf(*a))}].first;
+            const std::string& keyId = keys[keyIdOf(g, *a)];
             for (pugi::xml_node k : root.children("key")) {
                 if (keyId == k.attribute("id").value() && !k.child("default")) {
                     k.append_child("default").text() = std::string(g.valueOf(*a)).c_str();
@@ -124,7 +127,7 @@ void writeGraphml(const Drawing& d, Sink& out) {
                 continue;
             }
             pugi::xml_node node = parent.append_child("data");
-            node.append_attribute("key") = keys[{forOf(s), std::string(key)}].first.c_str();
+            node.append_attribute("key") = keys[keyIdOf(g, *a)].c_str();
             text.assign(g.valueOf(*a));
             node.text() = text.c_str();
         }
