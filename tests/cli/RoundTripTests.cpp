@@ -4,6 +4,7 @@
 // format; a test is skipped when NetworkX is missing.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "Readers.h"
 
 namespace {
 
@@ -159,3 +162,110 @@ INSTANTIATE_TEST_SUITE_P(Tool, NetworkxRoundTrip, ::testing::ValuesIn(TRIPS),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
+
+namespace svl::cli {
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+};
+
+/// The tool on `input` (standard input) with `args`; standard error is dropped.
+ToolRun runTool(const std::string& args, const std::string& input) {
+    std::string tmpl = (fs::temp_directory_path() / "sorvel-writers-XXXXXX").string();
+    EXPECT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    { std::ofstream(dir / "in", std::ios::binary) << input; }
+    std::string command = "'" + TOOL + "' " + args + " < '" + (dir / "in").string() + "' > '" +
+                          (dir / "out").string() + "' 2>/dev/null";
+    int status = std::system(command.c_str());
+    std::ifstream outFile(dir / "out", std::ios::binary);
+    ToolRun r;
+    r.out.assign(std::istreambuf_iterator<char>(outFile), std::istreambuf_iterator<char>());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fs::remove_all(dir);
+    return r;
+}
+
+// Names and attribute values that are syntax in one of the outputs: each must come back as
+// the text it was.
+std::string nlohmannQuote(const std::string& s) {
+    return nlohmann::json(s).dump();
+}
+
+const std::string HOSTILE[] = {"\"]; x -> y [", "</text><script>", "a,b\"c", "tab\there",
+                               "line\nbreak",   "back\\",          "&amp;",  "{\"id\": 1}"};
+
+TEST(Writers, HostileNamesComeOutAsText) {
+    std::string json = "{\"nodes\": [";
+    for (std::size_t i = 0; i < std::size(HOSTILE); ++i) {
+        json += std::string(i == 0 ? "" : ", ") + "{\"id\": " + nlohmannQuote(HOSTILE[i]) +
+                ", \"note\": " + nlohmannQuote(HOSTILE[i]) + "}";
+    }
+    json += "], \"links\": [{\"source\": " + nlohmannQuote(HOSTILE[0]) +
+            ", \"target\": " + nlohmannQuote(HOSTILE[1]) + ", \"w\": " + nlohmannQuote(HOSTILE[2]) +
+            "}]}";
+    for (const char* format : {"json", "dot", "graphml", "csv"}) {
+        SCOPED_TRACE(format);
+        ToolRun r = runTool(std::string("-f json -T ") + format, json);
+        ASSERT_EQ(r.code, 0);
+        if (std::string(format) == "csv") {
+            for (const std::string& name : HOSTILE) {
+                std::string quoted = "\"";
+                for (char c : name) {
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                }
+                bool needsQuotes = name.find_first_of(",\"\n\r") != std::string::npos;
+                EXPECT_NE(r.out.find("\n" + (needsQuotes ? quoted + "\"" : name) + ","),
+                          std::string::npos)
+                    << name << "\n"
+                    << r.out;
+            }
+            continue;
+        }
+        InputGraph back;
+        std::string message;
+        bool isRead = std::string(format) == "json"  ? readJson(r.out, "out", back, message)
+                      : std::string(format) == "dot" ? readDot(r.out, "out", back, message)
+                                                     : readGraphml(r.out, "out", back, message);
+        ASSERT_TRUE(isRead) << message << "\n" << r.out;
+        ASSERT_EQ(back.nodeCount(), std::size(HOSTILE)) << r.out;
+        ASSERT_EQ(back.edgeCount(), 1u) << r.out;
+        for (std::uint32_t n = 0; n < back.nodeCount(); ++n) {
+            std::string want = HOSTILE[n];
+            // Graphviz cannot keep a backslash at the end of a string: it comes back doubled.
+            if (std::string(format) == "dot" && want.back() == '\\') {
+                want += '\\';
+            }
+            EXPECT_EQ(back.nameOf(n), want);
+            const Attribute* note = back.findAttribute(Scope::NODE, n, "note");
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(back.valueOf(*note), want);
+        }
+        const Attribute* w = back.findAttribute(Scope::EDGE, 0, "w");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(back.valueOf(*w), HOSTILE[2]);
+    }
+}
+
+TEST(Simplify, DrawsLoopsRepeatsAndBothDirectionsAndKeepsEveryEdge) {
+    const std::string dot = "digraph { a -> b; b -> a; a -> a; b -> c [color=red]; b -> c;\n"
+                            "c -> a; d }\n";
+    EXPECT_EQ(runTool("-f dot -T csv", dot).code, 1);
+    ToolRun csv = runTool("-f dot -s -T csv", dot);
+    ASSERT_EQ(csv.code, 0);
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 5) << csv.out; // header, 4 nodes
+    ToolRun r = runTool("-f dot --simplify --verify -T dot", dot);
+    ASSERT_EQ(r.code, 0);
+    InputGraph back;
+    std::string message;
+    ASSERT_TRUE(readDot(r.out, "out", back, message)) << message << "\n" << r.out;
+    EXPECT_TRUE(back.isDirected);
+    EXPECT_EQ(back.nodeCount(), 4u);
+    EXPECT_EQ(back.edgeCount(), 6u) << r.out;
+    EXPECT_NE(r.out.find("\"b\" -> \"c\" [\"color\"=\"red\"]"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace svl::cli
