@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FormatDetection.h"
 #include "Options.h"
 #include "Readers.h"
 
@@ -428,6 +430,33 @@ TEST(InputGraph, InternsManyNamesOnceEach) {
     EXPECT_EQ(g.nodeCount(), 100000u);
     EXPECT_EQ(g.find("n99999"), 99999u);
     EXPECT_EQ(g.find("n100000"), UINT32_MAX);
+}
+
+TEST(FormatDetection, FirstTokensTellTheFormat) {
+    struct Case {
+        const char* text;
+        std::optional<InputFormat> expected;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF// made by hand\n/* x */ digraph G {", InputFormat::DOT},
+        {"strict graph { a -- b }", InputFormat::DOT},
+        {"graph \"G\" {", InputFormat::DOT},
+        {"Graph G {", InputFormat::DOT},
+        {"graph [\n  directed 0", InputFormat::GML},
+        {"Creator \"igraph version 0.10\"\nVersion 1\ngraph\n[", InputFormat::GML},
+        {"# comment\n  <?xml version=\"1.0\"?><graphml>", InputFormat::GRAPHML},
+        {"  {\"directed\": false", InputFormat::JSON},
+        {"% Pajek\n*Vertices 3\n", InputFormat::PAJEK},
+        {"*network roads\n", InputFormat::PAJEK},
+        {"graph b\nb c\n", std::nullopt},
+        {"digraphs x\n", std::nullopt},
+        {"source,target\na,b\n", std::nullopt},
+        {"", std::nullopt},
+        {"# only a comment", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detectFormat(c.text), c.expected) << c.text;
+    }
 }
 
 TEST(Options, FormatsFollowExtensionsUnlessGiven) {

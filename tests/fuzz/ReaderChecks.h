@@ -63,8 +63,18 @@ inline void checkReadResult(std::string_view text, bool isRead, const cli::Input
                          std::to_string(u) + " " + std::to_string(v));
         SVL_FUZZ_REQUIRE(graph.edgeLines[i] <= lines, std::to_string(graph.edgeLines[i]));
     }
+    // Names are interned once each, except twins (JSON's 1 and "1", Pajek's repeated labels),
+    // which find() answers with the first of them.
     for (std::uint32_t n = 0; n < graph.nodeCount(); ++n) {
-        SVL_FUZZ_REQUIRE(graph.find(graph.nameOf(n)) == n, std::string(graph.nameOf(n)));
+        const std::uint32_t first = graph.find(graph.nameOf(n));
+        SVL_FUZZ_REQUIRE(first <= n && graph.nameOf(first) == graph.nameOf(n),
+                         std::string(graph.nameOf(n)));
+    }
+    for (const cli::Attribute& a : graph.attributes()) {
+        const std::size_t count = a.scope == cli::Scope::NODE   ? graph.nodeCount()
+                                  : a.scope == cli::Scope::EDGE ? graph.edgeCount()
+                                                                : 1;
+        SVL_FUZZ_REQUIRE(a.element < count, std::string(graph.keyOf(a)));
     }
     std::string nameMessage;
     if (!cli::checkNames(graph, INPUT_NAME, nameMessage)) {
