@@ -7,23 +7,27 @@
 namespace svl::cli {
 namespace {
 
-// Byte classes: a name runs until whitespace; control bytes are refused so that binary junk
-// stops at its first byte instead of turning into a million strange names.
-enum : unsigned char { NAME = 0, SPACE = 1, CONTROL = 2, HIGH = 3, NEWLINE = 4, QUOTE = 5 };
+// Byte classes: a name runs until whitespace (or the separator of a CSV or tab-separated
+// file, where blanks belong to names); control bytes are refused so that binary junk stops at
+// its first byte instead of turning into a million strange names. One table per separator keeps
+// the name loop to one lookup per byte.
+enum : unsigned char { NAME = 0, SPACE = 1, CONTROL = 2, HIGH = 3, NEWLINE = 4 };
 
-constexpr std::array<unsigned char, 256> makeClasses() {
+constexpr std::array<unsigned char, 256> makeClasses(char separator) {
     std::array<unsigned char, 256> c{};
     for (int i = 0; i < 256; ++i) {
         c[static_cast<std::size_t>(i)] = i < 0x20 || i == 0x7F ? CONTROL : i >= 0x80 ? HIGH : NAME;
     }
     for (char s : {' ', '\t', '\r', '\v', '\f'}) {
-        c[static_cast<unsigned char>(s)] = SPACE;
+        c[static_cast<unsigned char>(s)] = separator == ' ' ? SPACE : NAME;
     }
+    c[static_cast<unsigned char>(separator)] = SPACE;
     c['\n'] = NEWLINE;
-    c['"'] = QUOTE;
     return c;
 }
-constexpr std::array<unsigned char, 256> CLASSES = makeClasses();
+constexpr std::array<unsigned char, 256> CLASSES = makeClasses(' ');
+constexpr std::array<unsigned char, 256> COMMA_CLASSES = makeClasses(',');
+constexpr std::array<unsigned char, 256> TAB_CLASSES = makeClasses('\t');
 
 // Big enough that reading costs few system calls; a line longer than this is still read, as
 // long as its first two columns fit.
@@ -205,7 +209,7 @@ private:
                 return false;
             }
         } else {
-            if (!name(lineBegin, p, end, separator)) {
+            if (!name(lineBegin, p, end)) {
                 return false;
             }
             if (isCut && p == end) {
@@ -304,22 +308,19 @@ private:
     }
 
     // Advances p over an unquoted name; checks UTF-8 only for names that have high bytes.
-    bool name(const char* lineBegin, const char*& p, const char* end, char separator) {
+    bool name(const char* lineBegin, const char*& p, const char* end) {
+        const std::array<unsigned char, 256>& classes = m_separator == COMMA ? COMMA_CLASSES
+                                                        : m_separator == TAB ? TAB_CLASSES
+                                                                             : CLASSES;
         const char* start = p;
         bool hasHigh = false;
         for (; p != end; ++p) {
-            unsigned char c = CLASSES[static_cast<unsigned char>(*p)];
-            if (c == NAME || c == QUOTE) {
-                if (*p == separator) {
-                    break;
-                }
+            unsigned char c = classes[static_cast<unsigned char>(*p)];
+            if (c == NAME) {
                 continue;
             }
             if (c == HIGH) {
                 hasHigh = true;
-                continue;
-            }
-            if (c == SPACE && (m_separator != WHITESPACE) && *p != separator) {
                 continue;
             }
             if (c == CONTROL) {

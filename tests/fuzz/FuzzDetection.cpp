@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         isRead = svl::cli::readPajek(text, name, graph, message);
         break;
     }
-    const bool hasLineMarkers = format == svl::cli::InputFormat::DOT &&
-                                text.find('#') != std::string_view::npos;
+    const bool hasLineMarkers =
+        format == svl::cli::InputFormat::DOT && text.find('#') != std::string_view::npos;
     svl::fuzz::checkReadResult(text, isRead, graph, message, hasLineMarkers);
     return 0;
 }
