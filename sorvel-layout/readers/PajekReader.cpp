@@ -104,13 +104,16 @@ bool readPajek(std::string_view text, const std::string& name, InputGraph& graph
         std::string_view first;
         std::size_t column = 0;
         bool isUnclosed = false;
-        if (!words.next(first, column, isUnclosed) || first[0] == '%') {
+        if (!words.next(first, column, isUnclosed)) {
             continue;
         }
         if (isUnclosed) {
             return fail(column, "quote not closed on this line");
         }
-        if (first[0] == '*') {
+        if (!first.empty() && first[0] == '%') {
+            continue;
+        }
+        if (!first.empty() && first[0] == '*') {
             std::string_view keyword = first.substr(1);
             Section next = Section::NONE;
             if (equalsIgnoringCase(keyword, "vertices")) {
@@ -126,6 +129,14 @@ bool readPajek(std::string_view text, const std::string& name, InputGraph& graph
                 }
                 if (v >= MAX_ELEMENTS) {
                     return fail(nColumn, "more than 2^31 vertices");
+                }
+                // Vertices need no line of their own, so a few bytes could ask for billions:
+                // the count must stay within what a file of this size plausibly holds.
+                if (v > maxDeclaredVertices(text.size())) {
+                    return fail(nColumn, "*Vertices " + std::to_string(v) + " in a file of " +
+                                             std::to_string(text.size()) + " bytes (at most " +
+                                             std::to_string(maxDeclaredVertices(text.size())) +
+                                             ")");
                 }
                 count = v;
                 vertex.assign(static_cast<std::size_t>(v), UINT32_MAX);

@@ -97,6 +97,10 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
 /// igraph and Pajek write them; a vertex's label becomes its name, as NetworkX reads it.
 bool readPajek(std::string_view text, const std::string& name, InputGraph& graph,
                std::string& errorMessage);
+/// The most vertices a Pajek file of `bytes` bytes may declare.
+inline std::uint64_t maxDeclaredVertices(std::size_t bytes) {
+    return 1024 + 64 * std::uint64_t{bytes};
+}
 
 /// The messages of a file with several graphs, the same for every format.
 std::string severalGraphs(unsigned count);

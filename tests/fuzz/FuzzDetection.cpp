@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool hasLineMarkers =
         format == svl::cli::InputFormat::DOT && text.find('#') != std::string_view::npos;
-    svl::fuzz::checkReadResult(text, isRead, graph, message, hasLineMarkers);
+    svl::fuzz::checkReadResult(text, isRead, graph, message, hasLineMarkers,
+                               svl::cli::maxDeclaredVertices(text.size()));
     return 0;
 }

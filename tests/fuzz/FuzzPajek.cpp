@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     svl::cli::InputGraph graph;
     std::string message;
     const bool isRead = svl::cli::readPajek(text, svl::fuzz::INPUT_NAME, graph, message);
-    svl::fuzz::checkReadResult(text, isRead, graph, message);
+    svl::fuzz::checkReadResult(text, isRead, graph, message, false,
+                               svl::cli::maxDeclaredVertices(text.size()));
     return 0;
 }
