@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Readers.h"
 
@@ -42,15 +44,32 @@ struct DotScan {
     std::vector<Span> graphs;                  // each top-level graph, `strict` to `}`
     std::size_t junk = std::string_view::npos; // a token after a graph that starts none
     std::string junkText;
-    // Each edge operator between two plain node names: the names and the operator's line, so
-    // that an edge Graphviz hands back (which carries no line) can be found in the file.
+    // Each edge operator between two plain node names: a hash of the names and the operator's
+    // line, so that an edge Graphviz hands back (which carries no line) can be found in the file.
+    // Sixteen bytes an edge; a hash collision costs at most a wrong line in a message.
     struct EdgeAt {
-        std::string tail;
-        std::string head;
+        std::uint64_t key;
         std::uint32_t line;
     };
     std::vector<EdgeAt> edges;
 };
+
+std::uint64_t pairKey(std::uint64_t tailHash, std::uint64_t headHash) {
+    return tailHash * 0x9E3779B97F4A7C15ull + (headHash ^ (headHash >> 29));
+}
+
+// DOT's keywords inside a body, in any case.
+bool isKeyword(std::string_view w) {
+    if (w.size() < 4 || w.size() > 8) {
+        return false;
+    }
+    char lower[8];
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        lower[i] = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
+    }
+    std::string_view l(lower, w.size());
+    return l == "subgraph" || l == "node" || l == "edge" || l == "graph";
+}
 
 // A quoted ID's text as Graphviz makes it: \" is a quote, backslash-newline joins lines.
 std::string unquote(std::string_view q) {
@@ -81,27 +100,28 @@ DotScan scanDot(std::string_view t) {
     std::size_t graphBegin = std::string_view::npos;
     // The last node name seen at this point of a statement, and whether an edge operator waits
     // for its right side.
-    std::string lastId;
+    std::uint64_t lastId = 0;
     bool hasLastId = false;
     bool isEdgePending = false;
     std::uint32_t edgeLine = 0;
-    std::string pendingTail;
+    std::uint64_t pendingTail = 0;
+    std::string unquoted;
     bool isPortNext = false; // after ':' the ID is a port, not a node
     auto nul = [&](std::size_t at) {
         scan.unsafe = at;
         scan.why = "unexpected NUL byte";
         return scan;
     };
-    auto takeId = [&](std::string id) {
+    auto takeId = [&](std::string_view name) {
         if (isPortNext) {
             isPortNext = false;
             return;
         }
         if (isEdgePending) {
-            scan.edges.push_back({pendingTail, id, edgeLine});
+            scan.edges.push_back({pairKey(pendingTail, hashName(name)), edgeLine});
             isEdgePending = false;
         }
-        lastId = std::move(id);
+        lastId = hashName(name);
         hasLastId = true;
     };
     auto breakChain = [&]() {
@@ -162,7 +182,14 @@ DotScan scanDot(std::string_view t) {
                 }
             }
             if (depth > 0) {
-                takeId(unquote(t.substr(tokenStart, std::min(i + 1, t.size()) - tokenStart)));
+                std::string_view quoted =
+                    t.substr(tokenStart, std::min(i + 1, t.size()) - tokenStart);
+                if (quoted.find('\\') == std::string_view::npos) {
+                    takeId(quoted.substr(1, quoted.size() >= 2 ? quoted.size() - 2 : 0));
+                } else {
+                    unquoted = unquote(quoted);
+                    takeId(unquoted);
+                }
             }
         } else if (c == '<') {
             unsigned angle = 1;
@@ -180,7 +207,7 @@ DotScan scanDot(std::string_view t) {
             }
             --i;
             if (depth > 0) {
-                takeId(std::string(t.substr(contentStart, i - contentStart)));
+                takeId(t.substr(contentStart, i - contentStart));
             }
         } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
             i = std::min(t.find('\n', i), t.size()) - 1;
@@ -253,18 +280,13 @@ DotScan scanDot(std::string_view t) {
             while (e < t.size() && isIdByte(t[e])) {
                 ++e;
             }
-            std::string word(t.substr(i, e - i));
+            std::string_view word = t.substr(i, e - i);
             i = e - 1;
             if (depth > 0) {
-                std::string lowerWord = word;
-                for (char& w : lowerWord) {
-                    w = w >= 'A' && w <= 'Z' ? static_cast<char>(w - 'A' + 'a') : w;
-                }
-                if (lowerWord == "subgraph" || lowerWord == "node" || lowerWord == "edge" ||
-                    lowerWord == "graph") {
+                if (isKeyword(word)) {
                     breakChain();
                 } else {
-                    takeId(std::move(word));
+                    takeId(word);
                 }
             }
         }
@@ -448,24 +470,45 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
         // Graphviz lists edges by node; the file's order is their sequence number.
         std::sort(edges.begin(), edges.end(),
                   [](Agedge_t* a, Agedge_t* b) { return AGSEQ(a) < AGSEQ(b); });
-        // Lines by the names at each edge operator, taken in file order for repeated pairs.
-        std::unordered_map<std::string, std::vector<std::uint32_t>> linesOf;
-        for (const DotScan::EdgeAt& at : scan.edges) {
-            linesOf[at.tail + '\0' + at.head].push_back(at.line);
-        }
-        for (auto& entry : linesOf) {
-            std::reverse(entry.second.begin(), entry.second.end());
-        }
+        // Lines by the names at each edge operator. Graphviz makes the edges in the order of
+        // their operators, so the scan's next entry is nearly always the edge's own; where it
+        // is not (an edge to a subgraph, a strict graph's merged edge), the entries sorted by
+        // key, built then, find the first unused entry of the pair.
+        const std::vector<DotScan::EdgeAt>& at = scan.edges;
+        std::vector<bool> isUsed(at.size(), false);
+        std::vector<std::uint32_t> byKey;
+        std::size_t cursor = 0;
         auto takeLine = [&](std::string_view tail, std::string_view head) -> std::uint32_t {
-            for (int turn = 0; turn < (graph.isDirected ? 1 : 2); ++turn) {
-                std::string key = std::string(turn == 0 ? tail : head) + '\0' +
-                                  std::string(turn == 0 ? head : tail);
-                auto it = linesOf.find(key);
-                if (it != linesOf.end() && !it->second.empty()) {
-                    std::uint32_t line = it->second.back();
-                    if (it->second.size() > 1) {
-                        it->second.pop_back();
+            std::uint64_t th = hashName(tail), hh = hashName(head);
+            std::uint64_t keys[2] = {pairKey(th, hh), pairKey(hh, th)};
+            int turns = graph.isDirected ? 1 : 2;
+            for (int turn = 0; turn < turns; ++turn) {
+                if (cursor < at.size() && at[cursor].key == keys[turn] && !isUsed[cursor]) {
+                    isUsed[cursor] = true;
+                    return at[cursor++].line;
+                }
+            }
+            if (byKey.empty() && !at.empty()) {
+                byKey.resize(at.size());
+                std::iota(byKey.begin(), byKey.end(), 0u);
+                std::stable_sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return at[a].key < at[b].key;
+                });
+            }
+            for (int turn = 0; turn < turns; ++turn) {
+                auto first = std::lower_bound(
+                    byKey.begin(), byKey.end(), keys[turn],
+                    [&](std::uint32_t i, std::uint64_t k) { return at[i].key < k; });
+                std::uint32_t line = 0;
+                for (auto it = first; it != byKey.end() && at[*it].key == keys[turn]; ++it) {
+                    line = at[*it].line;
+                    if (!isUsed[*it]) {
+                        isUsed[*it] = true;
+                        return line;
                     }
+                }
+                // More edges than operators (a -- {b c}): the last line stands for the rest.
+                if (line != 0) {
                     return line;
                 }
             }
