@@ -13,8 +13,8 @@ namespace svl::cli {
 /// statements and GraphML's key defaults, kept apart so that a writer can say them once.
 enum class Scope : std::uint8_t { GRAPH, NODE, EDGE, NODE_DEFAULT, EDGE_DEFAULT };
 /// How a value was written, so that a JSON output gives back what the file held: a number stays
-/// a number, a nested list stays JSON.
-enum class ValueType : std::uint8_t { STRING, INTEGER, REAL, BOOLEAN, NONE, JSON };
+/// a number, a nested list stays JSON, a DOT HTML label stays one.
+enum class ValueType : std::uint8_t { STRING, INTEGER, REAL, BOOLEAN, NONE, JSON, HTML };
 
 /// One attribute of one element; its key and value text live in the graph's buffers.
 struct Attribute {

@@ -387,6 +387,13 @@ bool readInput(const Options& o, std::optional<InputFormat> given, const std::st
             format = *given;
         }
         PrefixSource source(std::move(head), fdSource);
+        bool canHoldSeveral = format == InputFormat::DOT || format == InputFormat::GML ||
+                              format == InputFormat::GRAPHML;
+        if (o.graphIndex > 1 && !canHoldSeveral) {
+            errorMessage = file + ": " + noSuchGraph(o.graphIndex, 1) + " (" + formatName(format) +
+                           " holds one)";
+            return false;
+        }
         if (format == InputFormat::EDGELIST) {
             if (!readEdgeList(source, file, graph, errorMessage)) {
                 return false;

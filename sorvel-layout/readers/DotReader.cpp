@@ -366,6 +366,12 @@ std::uint64_t columnOf(std::string_view text, std::uint64_t line, const std::str
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// Graphviz marks the strings it read as <...> HTML; they are written back that way.
+ValueType typeOf(const char* value) {
+    return value != nullptr && aghtmlstr(const_cast<char*>(value)) != 0 ? ValueType::HTML
+                                                                        : ValueType::STRING;
+}
+
 std::string_view kindDefault(Agsym_t* sym) {
     return sym->defval == nullptr ? std::string_view() : std::string_view(sym->defval);
 }
@@ -526,7 +532,7 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
             std::string_view key(sym->name);
             const char* v = agxget(g, sym);
             if (v != nullptr && *v != '\0' && !(isConverted && key == "charset")) {
-                graph.addAttribute(Scope::GRAPH, 0, key, ValueType::STRING, v);
+                graph.addAttribute(Scope::GRAPH, 0, key, typeOf(v), v);
             }
         }
         for (int kind : {AGNODE, AGEDGE}) {
@@ -535,14 +541,13 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
                 std::string_view dflt = kindDefault(sym);
                 if (!dflt.empty()) {
                     graph.addAttribute(kind == AGNODE ? Scope::NODE_DEFAULT : Scope::EDGE_DEFAULT,
-                                       0, sym->name, ValueType::STRING, dflt);
+                                       0, sym->name, typeOf(sym->defval), dflt);
                 }
                 if (kind == AGNODE) {
                     for (Agnode_t* n = agfstnode(g); n != nullptr; n = agnxtnode(g, n)) {
                         const char* v = agxget(n, sym);
                         if (v != nullptr && std::string_view(v) != dflt) {
-                            graph.addAttribute(Scope::NODE, index[n], sym->name, ValueType::STRING,
-                                               v);
+                            graph.addAttribute(Scope::NODE, index[n], sym->name, typeOf(v), v);
                             if (std::string_view(sym->name) == "label" &&
                                 std::string_view(v) != "\\N") {
                                 graph.setLabel(index[n], v);
@@ -554,7 +559,7 @@ bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
                         const char* v = agxget(edges[i], sym);
                         if (v != nullptr && std::string_view(v) != dflt) {
                             graph.addAttribute(Scope::EDGE, static_cast<std::uint32_t>(i),
-                                               sym->name, ValueType::STRING, v);
+                                               sym->name, typeOf(v), v);
                         }
                     }
                 }

@@ -54,21 +54,26 @@ void attributeList(Sink& out, const InputGraph& g, Scope scope, std::uint32_t el
                    const std::vector<Hint>& hints, std::string_view skipped, bool isOpen) {
     auto [a, end] = g.attributesOf(scope, element);
     bool isFirst = !isOpen;
-    auto item = [&](std::string_view key, std::string_view value) {
+    auto item = [&](std::string_view key, std::string_view value, bool isHtml) {
         out << (isFirst ? "" : ", ");
         isFirst = false;
         dotId(out, key);
         out << '=';
-        dotId(out, value);
+        if (isHtml) {
+            // Graphviz checked its brackets nest when it read it.
+            out << '<' << value << '>';
+        } else {
+            dotId(out, value);
+        }
     };
     for (const Hint& h : hints) {
         if (g.findAttribute(scope, element, h.key) == nullptr) {
-            item(h.key, h.value);
+            item(h.key, h.value, false);
         }
     }
     for (; a != end; ++a) {
         if (g.keyOf(*a) != skipped) {
-            item(g.keyOf(*a), g.valueOf(*a));
+            item(g.keyOf(*a), g.valueOf(*a), a->type == ValueType::HTML);
         }
     }
 }
@@ -112,7 +117,12 @@ void writeDot(const Drawing& d, Sink& out) {
         out << " [pos=\"" << d.x[n] * s << ',' << d.y[n] * s << "!\"";
         if (isLabelled && !isOwnShape && g.findAttribute(Scope::NODE, node, "xlabel") == nullptr) {
             out << ", xlabel=";
-            dotId(out, g.labelOf(node));
+            const Attribute* label = g.findAttribute(Scope::NODE, node, "label");
+            if (label != nullptr && label->type == ValueType::HTML) {
+                out << '<' << g.valueOf(*label) << '>';
+            } else {
+                dotId(out, g.labelOf(node));
+            }
         }
         attributeList(out, g, Scope::NODE, node, {}, "pos", true);
         out << "];\n";

@@ -98,6 +98,7 @@ void jsonValue(Sink& out, ValueType type, std::string_view v) {
         out << v;
         return;
     case ValueType::STRING:
+    case ValueType::HTML:
         break;
     }
     jsonString(out, v);

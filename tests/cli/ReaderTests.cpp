@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, BadInput, ::testing::ValuesIn(BAD),
 /// "scope/element key=value:type" per attribute in stored order, and the labels.
 std::string attributeSummary(const InputGraph& g) {
     const char* scopes[] = {"g", "n", "e", "nd", "ed"};
-    const char* types[] = {"s", "i", "r", "b", "0", "j"};
+    const char* types[] = {"s", "i", "r", "b", "0", "j", "h"};
     std::string s;
     for (const Attribute& a : g.attributes()) {
         s += std::string(scopes[static_cast<int>(a.scope)]) + std::to_string(a.element) + " " +
@@ -363,6 +363,8 @@ TEST(Readers, KeepTheAttributesOfTheirFormat) {
          "digraph { rankdir=LR; node [shape=box]; a [label=\"A\", color=red]; b; a -> b "
          "[weight=2] }",
          "g0 rankdir=LR:s n0 color=red:s n0 label=A:s e0 weight=2:s nd0 shape=box:s label0=A "},
+        {"DotHtmlLabel", InputFormat::DOT, "graph { a [label=<<b>A</b> &amp; B>] }",
+         "n0 label=<b>A</b> &amp; B:h label0=<b>A</b> &amp; B "},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
