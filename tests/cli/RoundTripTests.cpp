@@ -169,20 +169,23 @@ namespace {
 struct ToolRun {
     int code = -1;
     std::string out;
+    std::string err;
 };
 
-/// The tool on `input` (standard input) with `args`; standard error is dropped.
+/// The tool on `input` (standard input) with `args`.
 ToolRun runTool(const std::string& args, const std::string& input) {
     std::string tmpl = (fs::temp_directory_path() / "sorvel-writers-XXXXXX").string();
     EXPECT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
     { std::ofstream(dir / "in", std::ios::binary) << input; }
     std::string command = "'" + TOOL + "' " + args + " < '" + (dir / "in").string() + "' > '" +
-                          (dir / "out").string() + "' 2>/dev/null";
+                          (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
     int status = std::system(command.c_str());
     std::ifstream outFile(dir / "out", std::ios::binary);
     ToolRun r;
     r.out.assign(std::istreambuf_iterator<char>(outFile), std::istreambuf_iterator<char>());
+    std::ifstream errFile(dir / "err", std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     fs::remove_all(dir);
     return r;
@@ -265,6 +268,52 @@ TEST(Simplify, DrawsLoopsRepeatsAndBothDirectionsAndKeepsEveryEdge) {
     EXPECT_EQ(back.nodeCount(), 4u);
     EXPECT_EQ(back.edgeCount(), 6u) << r.out;
     EXPECT_NE(r.out.find("\"b\" -> \"c\" [\"color\"=\"red\"]"), std::string::npos) << r.out;
+}
+
+// Standard input has no extension: the first bytes choose the reader, and --stats says which.
+// Before, each of these was read as an edge list of nodes named "digraph", "{", "->".
+TEST(FormatDetection, StandardInputIsReadAsTheFormatItAnnounces) {
+    struct Case {
+        const char* text;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF// roads\ndigraph { a -> b; b -> c }\n", "format: dot (from the content)"},
+        {"graph [ node [ id 1 ] node [ id 2 ] edge [ source 1 target 2 ] ]",
+         "format: gml (from the content)"},
+        {"<?xml version=\"1.0\"?><graphml><graph><node id=\"a\"/></graph></graphml>",
+         "format: graphml (from the content)"},
+        {"{\"nodes\": [{\"id\": 1}], \"links\": []}", "format: json (from the content)"},
+        {"*Vertices 2\n*Edges\n1 2\n", "format: pajek (from the content)"},
+        {"source,target\nNew York,Boston\n",
+         "format: edgelist (from the content), comma-separated, with a header row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ToolRun r = runTool("--stats -T csv", c.text);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.format), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("digraph"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Regression, Issue14_EdgeListWithByteOrderMarkIsNotAnotherGraph) {
+    // K5 saved with a BOM was drawn, its first node named "\xEF\xBB\xBF1".
+    std::string k5 = "\xEF\xBB\xBF";
+    for (int u = 1; u <= 5; ++u) {
+        for (int v = u + 1; v <= 5; ++v) {
+            k5 += std::to_string(u) + " " + std::to_string(v) + "\n";
+        }
+    }
+    ToolRun r = runTool("-f edgelist -T csv", k5);
+    EXPECT_EQ(r.code, 1) << r.out;
+}
+
+TEST(Regression, Issue14_DotLoopsAndRepeatsNameTheirLines) {
+    ToolRun r = runTool("-f dot -T csv", "digraph {\n  a -> b\n  b -> b\n  a -> b\n}\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("<stdin>:3: loop b -- b"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("<stdin>:2, 4: edge a -- b appears 2 times"), std::string::npos) << r.err;
 }
 
 } // namespace
