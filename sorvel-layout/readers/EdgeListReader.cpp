@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Readers.h"
 
@@ -59,6 +62,18 @@ bool isOneOf(std::string_view s, const std::string_view* words, std::size_t coun
     return false;
 }
 
+// A cell's type as pandas would read it: a whole number, another number, else text.
+ValueType typeOf(std::string_view v) {
+    long long i = 0;
+    auto [iEnd, iErr] = std::from_chars(v.data(), v.data() + v.size(), i);
+    if (iErr == std::errc() && iEnd == v.data() + v.size()) {
+        return ValueType::INTEGER;
+    }
+    double d = 0;
+    auto [dEnd, dErr] = std::from_chars(v.data(), v.data() + v.size(), d);
+    return dErr == std::errc() && dEnd == v.data() + v.size() ? ValueType::REAL : ValueType::STRING;
+}
+
 class EdgeListParser {
 public:
     EdgeListParser(const std::string& name, InputGraph& graph, std::string& errorMessage)
@@ -80,8 +95,12 @@ public:
         }
         std::string_view fields[2];
         std::size_t column = 0;
-        std::size_t last = std::max(m_sourceColumn, m_targetColumn);
+        std::size_t last = std::max(
+            {m_sourceColumn, m_targetColumn, m_columnNames.empty() ? 0 : m_columnNames.size() - 1});
         const char* at[2] = {p, p};
+        for (std::string& v : m_extra) {
+            v.clear();
+        }
         while (column <= last) {
             const char* start = p;
             std::string_view f;
@@ -97,6 +116,8 @@ public:
                 std::size_t slot = column == m_sourceColumn ? 0 : 1;
                 fields[slot] = f;
                 at[slot] = start;
+            } else if (column < m_columnNames.size() && !m_columnNames[column].empty()) {
+                m_extra[column].assign(f);
             }
             ++column;
             if (!isMore) {
@@ -118,10 +139,19 @@ public:
         }
         std::uint32_t a = m_graph.intern(fields[0]);
         std::uint32_t b = m_graph.intern(fields[1]);
+        auto e = static_cast<std::uint32_t>(m_graph.edgeCount());
         m_graph.addEdge(a, b,
                         m_line > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(m_line));
+        for (std::size_t c = 0; c < m_extra.size(); ++c) {
+            if (!m_extra[c].empty()) {
+                m_graph.addAttribute(Scope::EDGE, e, m_columnNames[c], typeOf(m_extra[c]),
+                                     m_extra[c]);
+            }
+        }
         return true;
     }
+
+    void finish() { m_graph.sortAttributes(); }
 
     void nextLine() { ++m_line; }
 
@@ -171,6 +201,7 @@ private:
         }
         const char* q = p;
         std::size_t source = SIZE_MAX, target = SIZE_MAX;
+        std::vector<std::string> names;
         for (std::size_t column = 0; column < MAX_HEADER_COLUMNS; ++column) {
             std::string_view f;
             bool isMore = false;
@@ -179,6 +210,7 @@ private:
                 m_error.clear();
                 break;
             }
+            names.emplace_back(f);
             if (source == SIZE_MAX && isOneOf(f, SOURCE_WORDS, std::size(SOURCE_WORDS))) {
                 source = column;
             } else if (target == SIZE_MAX && isOneOf(f, TARGET_WORDS, std::size(TARGET_WORDS))) {
@@ -192,6 +224,17 @@ private:
             m_sourceColumn = source;
             m_targetColumn = target;
             m_hasHeader = true;
+            // The other named columns (pandas' weight, Gephi's Label) become edge attributes;
+            // an unnamed one, such as pandas' index, does not.
+            names[source].clear();
+            names[target].clear();
+            while (!names.empty() && names.back().empty()) {
+                names.pop_back();
+            }
+            if (!names.empty()) {
+                m_columnNames = std::move(names);
+                m_extra.resize(m_columnNames.size());
+            }
             return true;
         }
         return line(begin, end, isCut);
@@ -355,6 +398,8 @@ private:
     std::size_t m_targetColumn = 1;
     bool m_hasHeader = false;
     std::string m_scratch[3];
+    std::vector<std::string> m_columnNames; // per column after a header, "" for the ends
+    std::vector<std::string> m_extra;       // this row's values of the named columns
 };
 
 } // namespace
@@ -374,6 +419,8 @@ bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', have));
             if (nl == nullptr) {
                 if (got == 0) {
+                    graph.formatDetail = parser.dialect();
+                    parser.finish();
                     return true;
                 }
                 have = 0;
@@ -397,7 +444,11 @@ bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph
         }
         if (got == 0) {
             graph.formatDetail = parser.dialect();
-            return p == end || parser.line(p, end, false);
+            if (p != end && !parser.line(p, end, false)) {
+                return false;
+            }
+            parser.finish();
+            return true;
         }
         auto left = static_cast<std::size_t>(end - p);
         if (left == BUFFER_SIZE) {

@@ -44,6 +44,15 @@ std::int64_t dotScale(const Drawing& d) {
 
 namespace {
 
+bool isKeyword(std::string_view key) {
+    std::string lower(key);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lower == "node" || lower == "edge" || lower == "graph" || lower == "digraph" ||
+           lower == "subgraph" || lower == "strict";
+}
+
 // Our drawing's look, used where the input's own attributes say nothing.
 struct Hint {
     std::string_view key;
@@ -57,7 +66,17 @@ void attributeList(Sink& out, const InputGraph& g, Scope scope, std::uint32_t el
     auto item = [&](std::string_view key, std::string_view value, bool isHtml) {
         out << (isFirst ? "" : ", ");
         isFirst = false;
-        dotId(out, key);
+        // Keys are written bare where DOT allows it, as Graphviz writes them.
+        bool isPlain = !key.empty() && !(key[0] >= '0' && key[0] <= '9') &&
+                       std::all_of(key.begin(), key.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '_';
+                       });
+        if (isPlain && !isKeyword(key)) {
+            out << key;
+        } else {
+            dotId(out, key);
+        }
         out << '=';
         if (isHtml) {
             // Graphviz checked its brackets nest when it read it.

@@ -363,6 +363,9 @@ TEST(Readers, KeepTheAttributesOfTheirFormat) {
          "digraph { rankdir=LR; node [shape=box]; a [label=\"A\", color=red]; b; a -> b "
          "[weight=2] }",
          "g0 rankdir=LR:s n0 color=red:s n0 label=A:s e0 weight=2:s nd0 shape=box:s label0=A "},
+        {"CsvColumnsAfterAHeader", InputFormat::EDGELIST,
+         ",source,target,weight,kind\n0,a,b,1.5,road\n1,b,c,2,\"rail, fast\"\n2,c,d,,\n",
+         "e0 weight=1.5:r e0 kind=road:s e1 weight=2:i e1 kind=rail, fast:s "},
         {"DotHtmlLabel", InputFormat::DOT, "graph { a [label=<<b>A</b> &amp; B>] }",
          "n0 label=<b>A</b> &amp; B:h label0=<b>A</b> &amp; B "},
     };

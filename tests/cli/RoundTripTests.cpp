@@ -267,7 +267,7 @@ TEST(Simplify, DrawsLoopsRepeatsAndBothDirectionsAndKeepsEveryEdge) {
     EXPECT_TRUE(back.isDirected);
     EXPECT_EQ(back.nodeCount(), 4u);
     EXPECT_EQ(back.edgeCount(), 6u) << r.out;
-    EXPECT_NE(r.out.find("\"b\" -> \"c\" [\"color\"=\"red\"]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"b\" -> \"c\" [color=\"red\"]"), std::string::npos) << r.out;
 }
 
 // Standard input has no extension: the first bytes choose the reader, and --stats says which.
