@@ -349,7 +349,7 @@ std::string faultText(const InputGraph& g, const std::string& file, const Drawin
 }
 
 bool readInput(const Options& o, std::optional<InputFormat> given, const std::string& file,
-               InputGraph& graph, InputFormat& format, Progress& progress,
+               InputGraph& graph, std::optional<InputFormat>& chosen, Progress& progress,
                std::string& errorMessage) {
     int fd = STDIN_FILENO;
     if (o.input != "-") {
@@ -382,10 +382,10 @@ bool readInput(const Options& o, std::optional<InputFormat> given, const std::st
         std::string head;
         if (!given) {
             head = readHead(fdSource, DETECTION_BYTES);
-            format = detectFormat(head).value_or(InputFormat::EDGELIST);
-        } else {
-            format = *given;
         }
+        const InputFormat format =
+            given ? *given : detectFormat(head).value_or(InputFormat::EDGELIST);
+        chosen = format;
         PrefixSource source(std::move(head), fdSource);
         bool canHoldSeveral = format == InputFormat::DOT || format == InputFormat::GML ||
                               format == InputFormat::GRAPHML;
@@ -539,10 +539,12 @@ int runTool(int argc, const char* const* argv) {
     Progress progress(false);
     StatsReport stats(o.hasStats);
     InputGraph input;
-    InputFormat format = InputFormat::EDGELIST;
+    std::optional<InputFormat> format;
     bool isRead = readInput(o, given, file, input, format, progress, message);
-    stats.format(formatName(format) + (given ? "" : " (from the content)") +
-                 (input.formatDetail.empty() ? "" : ", " + input.formatDetail));
+    if (format) {
+        stats.format(formatName(*format) + (given ? "" : " (from the content)") +
+                     (input.formatDetail.empty() ? "" : ", " + input.formatDetail));
+    }
     if (!isRead) {
         say(message);
         return EXIT_BAD_INPUT;
