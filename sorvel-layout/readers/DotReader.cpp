@@ -243,13 +243,28 @@ DotScan scanDot(std::string_view t) {
                 graphBegin = std::string_view::npos;
             }
         } else if (c == '[') {
-            // An attribute list: its IDs are no nodes; skip to its end, strings included.
+            // An attribute list: its IDs are no nodes; skip to its end, strings and HTML
+            // strings (which may hold ']' and braces) included.
             for (++i; i < t.size() && t[i] != ']'; ++i) {
                 if (t[i] == '\0') {
                     return nul(i);
                 }
                 if (t[i] == '\n') {
                     ++line;
+                } else if (t[i] == '<') {
+                    unsigned angle = 1;
+                    for (++i; i < t.size() && angle > 0; ++i) {
+                        if (t[i] == '<') {
+                            ++angle;
+                        } else if (t[i] == '>') {
+                            --angle;
+                        } else if (t[i] == '\0') {
+                            return nul(i);
+                        } else if (t[i] == '\n') {
+                            ++line;
+                        }
+                    }
+                    --i;
                 } else if (t[i] == '"') {
                     for (++i; i < t.size() && t[i] != '"'; ++i) {
                         if (t[i] == '\\') {
