@@ -180,11 +180,13 @@ private:
     }
 
     // The first row decides the separator: a comma outside quotes makes the file CSV, else a
-    // tab makes it tab-separated (names may then hold spaces), else any run of blanks separates.
+    // tab between names that hold spaces ("New York\tBoston") makes it tab-separated, else any
+    // run of blanks separates, so that "a\tb" files with a later "c d" line read as before.
     bool firstLine(const char* begin, const char* p, const char* end, bool isCut) {
         bool isQuoted = false;
         m_separator = WHITESPACE;
         bool hasTab = false;
+        bool hasInnerSpace = false;
         for (const char* q = p; q != end; ++q) {
             if (*q == '"') {
                 isQuoted = !isQuoted;
@@ -193,10 +195,13 @@ private:
                 break;
             } else if (!isQuoted && *q == '\t') {
                 hasTab = true;
+            } else if (!isQuoted && *q == ' ' && q != p && q + 1 != end &&
+                       CLASSES[static_cast<unsigned char>(q[-1])] != SPACE &&
+                       CLASSES[static_cast<unsigned char>(q[1])] != SPACE) {
+                hasInnerSpace = true;
             }
         }
-        if (m_separator == WHITESPACE && hasTab) {
-            // "a b\tc" is a tab-separated row; "a\tb" reads the same either way.
+        if (m_separator == WHITESPACE && hasTab && hasInnerSpace) {
             m_separator = TAB;
         }
         const char* q = p;
@@ -221,6 +226,9 @@ private:
             }
         }
         if (source != SIZE_MAX && target != SIZE_MAX) {
+            if (hasTab && m_separator == WHITESPACE) {
+                m_separator = TAB; // "source\ttarget": the rows are cells, spaces and all
+            }
             m_sourceColumn = source;
             m_targetColumn = target;
             m_hasHeader = true;

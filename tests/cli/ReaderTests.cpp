@@ -109,6 +109,10 @@ const GoodCase GOOD[] = {
     {"TabSeparatedNamesKeepSpaces", InputFormat::EDGELIST,
      "# FromNodeId\tToNodeId\nSão Paulo\tRio de Janeiro\t7\n",
      "São Paulo-Rio de Janeiro@2 | São Paulo Rio de Janeiro"},
+    {"TabSeparatedWithHeader", InputFormat::EDGELIST, "source\ttarget\nNew York\tBoston\n",
+     "New York-Boston@2 | New York Boston"},
+    {"TabsWithoutSpacedNamesStayWhitespaceSeparated", InputFormat::EDGELIST, "a\tb\nc d\n",
+     "a-b@1 c-d@2 | a b c d"},
     {"EdgeListHeaderInAnyCase", InputFormat::EDGELIST, "FROM TO\nx y\n", "x-y@2 | x y"},
     {"GmlAsIgraphWritesIt", InputFormat::GML,
      "\xEF\xBB\xBF"
