@@ -154,14 +154,23 @@ void InputGraph::setIdIsNumber(std::uint32_t n, bool isNumber) {
 
 void InputGraph::addAttribute(Scope scope, std::uint32_t element, std::string_view key,
                               ValueType type, std::string_view value) {
-    auto [it, isNew] = m_keyIndex.try_emplace(std::string(key), m_keys.size());
-    if (isNew) {
-        m_keys.emplace_back(key);
+    // Files use a few keys over and over: those are found without building a string.
+    std::uint32_t k = 0;
+    while (k < m_keys.size() && k < 16 && m_keys[k] != key) {
+        ++k;
+    }
+    if (k == m_keys.size() || k == 16) {
+        auto [it, isNew] =
+            m_keyIndex.try_emplace(std::string(key), static_cast<std::uint32_t>(m_keys.size()));
+        if (isNew) {
+            m_keys.emplace_back(key);
+        }
+        k = it->second;
     }
     if (value.size() > UINT32_MAX) {
         throw std::length_error("an attribute value of more than 4 GiB");
     }
-    m_attributes.push_back(Attribute{element, it->second, m_attributeText.size(),
+    m_attributes.push_back(Attribute{element, k, m_attributeText.size(),
                                      static_cast<std::uint32_t>(value.size()), scope, type});
     m_attributeText.append(value);
 }

@@ -215,10 +215,10 @@ public:
             if (!m_nodeId) {
                 return fail(m_nodeOffset, "node without an \"id\"");
             }
-            if (lookUp(*m_nodeId) != UINT32_MAX) {
+            std::uint32_t n = declare(*m_nodeId);
+            if (n == UINT32_MAX) {
                 return fail(m_nodeOffset, "node id '" + m_nodeId->text + "' used twice");
             }
-            std::uint32_t n = create(*m_nodeId);
             m_declared.push_back(n);
             for (PendingAttribute& a : m_nodeAttributes) {
                 m_graph.addAttribute(Scope::NODE, n, a.key, a.type, a.value);
@@ -466,6 +466,20 @@ private:
         }
         m_graph.setIdIsNumber(n, id.isNumber);
         return n;
+    }
+    // A node of "nodes": one probe of the names when the id is new, as it nearly always is;
+    // UINT32_MAX when the list has it already.
+    std::uint32_t declare(const Id& id) {
+        std::size_t before = m_graph.nodeCount();
+        std::uint32_t n = m_graph.intern(id.text);
+        if (m_graph.nodeCount() > before) {
+            m_graph.setIdIsNumber(n, id.isNumber);
+            return n;
+        }
+        if (lookUp(id) != UINT32_MAX) {
+            return UINT32_MAX;
+        }
+        return create(id);
     }
     std::uint32_t resolve(const Id& id) {
         std::uint32_t n = lookUp(id);
