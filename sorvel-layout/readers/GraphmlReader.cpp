@@ -41,45 +41,50 @@ ValueType typeOf(std::string_view graphmlType) {
 // expanded: an external one reads files, an internal one can grow by powers (the "billion
 // laughs"); both are refused where they are declared or used. Comments and CDATA are skipped.
 std::size_t findEntityProblem(std::string_view t, std::string& why) {
+    // Two searches that memchr serves, so that a big file costs two quick passes: the next
+    // reference and the next markup declaration ("<!--", "<![CDATA[", "<!DOCTYPE").
     std::size_t i = 0;
-    while ((i = t.find_first_of("&<", i)) != std::string_view::npos) {
-        if (t[i] == '<') {
-            std::string_view rest = t.substr(i);
-            std::string_view close;
+    std::size_t amp = t.find('&');
+    std::size_t decl = t.find("<!");
+    while (amp != std::string_view::npos) {
+        if (decl < amp) {
+            std::string_view rest = t.substr(decl);
+            std::size_t skipTo = decl + 2;
             if (rest.substr(0, 4) == "<!--") {
-                close = "-->";
+                std::size_t end = t.find("-->", decl + 4);
+                skipTo = end == std::string_view::npos ? t.size() : end + 3;
             } else if (rest.substr(0, 9) == "<![CDATA[") {
-                close = "]]>";
+                std::size_t end = t.find("]]>", decl + 9);
+                skipTo = end == std::string_view::npos ? t.size() : end + 3;
             } else if (rest.substr(0, 9) == "<!DOCTYPE") {
-                std::size_t gt = t.find('>', i);
-                std::size_t bracket = t.find('[', i);
+                std::size_t gt = t.find('>', decl);
+                std::size_t bracket = t.find('[', decl);
                 std::size_t end = bracket < gt ? t.find("]>", bracket) : gt;
-                std::size_t entity = t.substr(0, end).find("<!ENTITY", i);
+                std::size_t entity = t.substr(0, end).find("<!ENTITY", decl);
                 if (entity != std::string_view::npos) {
                     why = "entity declarations are not expanded (they can read other files or "
                           "grow without bound); write the text in place of each entity";
                     return entity;
                 }
-                i = end == std::string_view::npos ? t.size() : end + 1;
-                continue;
+                skipTo = end == std::string_view::npos ? t.size() : end + 1;
             }
-            if (!close.empty()) {
-                std::size_t end = t.find(close, i + 4);
-                i = end == std::string_view::npos ? t.size() : end + close.size();
-                continue;
+            i = skipTo;
+            decl = t.find("<!", i);
+            if (amp < i) {
+                amp = t.find('&', i);
             }
-            ++i;
             continue;
         }
-        std::size_t semi = t.find(';', i);
-        std::string_view ref = t.substr(i + 1, semi == std::string_view::npos ? 0 : semi - i - 1);
+        std::size_t semi = t.find(';', amp);
+        std::string_view ref =
+            t.substr(amp + 1, semi == std::string_view::npos ? 0 : semi - amp - 1);
         if (semi != std::string_view::npos && ref.size() < 32 && !ref.empty() && ref[0] != '#' &&
             ref != "amp" && ref != "lt" && ref != "gt" && ref != "quot" && ref != "apos" &&
             ref.find_first_of(" <&\"'") == std::string_view::npos) {
             why = "unknown entity '&" + std::string(ref) + ";'";
-            return i;
+            return amp;
         }
-        ++i;
+        amp = t.find('&', amp + 1);
     }
     return std::string_view::npos;
 }
