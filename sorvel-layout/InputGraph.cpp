@@ -1,5 +1,6 @@
 #include "InputGraph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -130,6 +131,79 @@ std::uint32_t InputGraph::intern(std::string_view name) {
     auto n = static_cast<std::uint32_t>(m_nameEnd.size() - 1);
     m_slots[at] = (std::uint64_t{h} << 32) | (n + 1);
     return n;
+}
+
+std::uint32_t InputGraph::addTwin(std::string_view name) {
+    if (find(name) == UINT32_MAX) {
+        return intern(name);
+    }
+    if (nodeCount() >= MAX_ELEMENTS - 1) {
+        throw std::length_error("more than 2^31 nodes");
+    }
+    m_names.append(name);
+    m_nameEnd.push_back(m_names.size());
+    return static_cast<std::uint32_t>(m_nameEnd.size() - 1);
+}
+
+void InputGraph::setIdIsNumber(std::uint32_t n, bool isNumber) {
+    if (m_isNumericId.size() <= n) {
+        m_isNumericId.resize(std::max<std::size_t>(n + 1, nodeCount()), false);
+    }
+    m_isNumericId[n] = isNumber;
+}
+
+void InputGraph::addAttribute(Scope scope, std::uint32_t element, std::string_view key,
+                              ValueType type, std::string_view value) {
+    // Files use a few keys over and over: those are found without building a string.
+    std::uint32_t k = 0;
+    while (k < m_keys.size() && k < 16 && m_keys[k] != key) {
+        ++k;
+    }
+    if (k == m_keys.size() || k == 16) {
+        auto [it, isNew] =
+            m_keyIndex.try_emplace(std::string(key), static_cast<std::uint32_t>(m_keys.size()));
+        if (isNew) {
+            m_keys.emplace_back(key);
+        }
+        k = it->second;
+    }
+    if (value.size() > UINT32_MAX) {
+        throw std::length_error("an attribute value of more than 4 GiB");
+    }
+    m_attributes.push_back(Attribute{element, k, m_attributeText.size(),
+                                     static_cast<std::uint32_t>(value.size()), scope, type});
+    m_attributeText.append(value);
+}
+
+void InputGraph::sortAttributes() {
+    std::stable_sort(m_attributes.begin(), m_attributes.end(),
+                     [](const Attribute& a, const Attribute& b) {
+                         return a.scope != b.scope ? a.scope < b.scope : a.element < b.element;
+                     });
+}
+
+std::pair<const Attribute*, const Attribute*>
+InputGraph::attributesOf(Scope scope, std::uint32_t element) const {
+    auto [lo, hi] = std::equal_range(
+        m_attributes.begin(), m_attributes.end(), Attribute{element, 0, 0, 0, scope, {}},
+        [](const Attribute& a, const Attribute& b) {
+            return a.scope != b.scope ? a.scope < b.scope : a.element < b.element;
+        });
+    const Attribute* base = m_attributes.data();
+    return {base + (lo - m_attributes.begin()), base + (hi - m_attributes.begin())};
+}
+
+const Attribute* InputGraph::findAttribute(Scope scope, std::uint32_t element,
+                                           std::string_view key) const {
+    auto [a, end] = attributesOf(scope, element);
+    // The last one wins, as when a DOT statement sets an attribute twice.
+    const Attribute* found = nullptr;
+    for (; a != end; ++a) {
+        if (keyOf(*a) == key) {
+            found = a;
+        }
+    }
+    return found;
 }
 
 } // namespace svl::cli

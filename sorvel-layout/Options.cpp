@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Writers.h"
+#include <cstdlib>
 
 namespace svl::cli {
 namespace {
@@ -15,6 +16,7 @@ const OutputFormatInfo OUTPUT_FORMATS[] = {
     {OutputFormat::SVG, "svg", "svg", writeSvg},     {OutputFormat::PNG, "png", "png", writePng},
     {OutputFormat::PDF, "pdf", "pdf", writePdf},     {OutputFormat::DOT, "dot", "dot gv", writeDot},
     {OutputFormat::JSON, "json", "json", writeJson}, {OutputFormat::CSV, "csv", "csv", writeCsv},
+    {OutputFormat::GRAPHML, "graphml", "graphml", writeGraphml},
     {OutputFormat::HTML, "html", "html htm", writeHtml},
 };
 
@@ -99,16 +101,31 @@ const OptionSpec OPTIONS[] = {
          return o.to.has_value();
      }},
     {'f', "from", "FORMAT",
-     "edgelist, dot, gml, graphml, json (default: from the input's\n"
-     "extension: .txt .edges .edgelist .dot .gv .gml .graphml .json,\n"
-     "else edgelist)",
+     "edgelist, dot, gml, graphml, json, pajek (default: from the input's\n"
+     "extension: .txt .edges .edgelist .csv .tsv .dot .gv .gml .graphml\n"
+     ".json .net .paj, else from the first bytes, else edgelist)",
      [](Options& o, const std::string& v, std::string& e) {
          o.from = inputFormatNamed(v);
          if (!o.from) {
-             e = "unknown input format '" + v + "' (edgelist, dot, gml, graphml, json)";
+             e = "unknown input format '" + v + "' (edgelist, dot, gml, graphml, json, pajek)";
          }
          return o.from.has_value();
      }},
+    {'\0', "graph", "N", "the Nth graph of a DOT, GML or GraphML file that holds several",
+     [](Options& o, const std::string& v, std::string& e) {
+         char* end = nullptr;
+         unsigned long n = std::strtoul(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0' || n == 0 || n > 1000000 || v[0] == '-') {
+             e = "--graph needs a graph's number, 1 for the first ('" + v + "')";
+             return false;
+         }
+         o.graphIndex = static_cast<unsigned>(n);
+         return true;
+     }},
+    {'s', "simplify", nullptr,
+     "drop loops and merge parallel and opposite edges before the layout;\n"
+     "the outputs still list every edge of the input",
+     [](Options& o, const std::string&, std::string&) { return setFlag(o.isSimplifying); }},
     {'a', "algorithm", "NAME", "the layout to apply (default: Kessan; any case)",
      [](Options& o, const std::string& v, std::string&) {
          o.algorithm = v;
@@ -265,6 +282,9 @@ std::optional<InputFormat> inputFormatNamed(const std::string& name) {
     if (n == "json") {
         return InputFormat::JSON;
     }
+    if (name == "pajek") {
+        return InputFormat::PAJEK;
+    }
     return std::nullopt;
 }
 
@@ -278,6 +298,9 @@ std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
     if (name == "html") {
         return OutputFormat::HTML;
     }
+    if (name == "graphml") {
+        return OutputFormat::GRAPHML;
+    }
     return std::nullopt;
 }
 
@@ -288,6 +311,12 @@ std::optional<InputFormat> inputFormatOfPath(const std::string& path) {
     }
     if (ext == "gv") {
         return InputFormat::DOT;
+    }
+    if (ext == "net" || ext == "paj") {
+        return InputFormat::PAJEK;
+    }
+    if (ext == "csv" || ext == "tsv") {
+        return InputFormat::EDGELIST;
     }
     return ext.empty() ? std::nullopt : inputFormatNamed(ext);
 }

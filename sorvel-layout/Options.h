@@ -11,8 +11,8 @@ namespace svl::cli {
 struct Drawing;
 class Sink;
 
-enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON };
-enum class OutputFormat { SVG, PNG, PDF, DOT, JSON, CSV, HTML };
+enum class InputFormat { EDGELIST, DOT, GML, GRAPHML, JSON, PAJEK };
+enum class OutputFormat { SVG, PNG, PDF, DOT, JSON, CSV, GRAPHML, HTML };
 /// Which node labels a picture shows; AUTO shows those with room around their node.
 enum class LabelMode { AUTO, ALL, NONE };
 
@@ -64,6 +64,8 @@ struct Options {
     bool isVerifying = false;
     bool isPacking = false;
     bool isQuiet = false;
+    bool isSimplifying = false; // loops dropped, parallel and opposite edges merged
+    unsigned graphIndex = 0;    // --graph N, 1-based; 0 when not given
     bool isHelp = false;
     bool isVersion = false;
 };

@@ -20,14 +20,17 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "DrawingCheck.h"
 #include "Packing.h"
+#include "FormatDetection.h"
 #include "Progress.h"
 #include "Readers.h"
+#include "Simplify.h"
 #include "Witness.h"
 #include "Writers.h"
 
@@ -518,8 +521,9 @@ std::string faultText(const InputGraph& g, const std::string& file, const Drawin
     return "";
 }
 
-bool readInput(const Options& o, InputFormat format, const std::string& file, InputGraph& graph,
-               Progress& progress, std::string& errorMessage) {
+bool readInput(const Options& o, std::optional<InputFormat> given, const std::string& file,
+               InputGraph& graph, std::optional<InputFormat>& chosen, Progress& progress,
+               std::string& errorMessage) {
     int fd = STDIN_FILENO;
     if (o.input != "-") {
         fd = ::open(o.input.c_str(), O_RDONLY | O_CLOEXEC);
@@ -541,11 +545,28 @@ bool readInput(const Options& o, InputFormat format, const std::string& file, In
         errorMessage = file + ": is a folder";
         return false;
     }
-    bool isBig = S_ISREG(st.st_mode) && st.st_size > (std::int64_t{32} << 20);
+    // A 10^6-edge DOT file is about 16 MiB and takes seconds.
+    bool isBig = S_ISREG(st.st_mode) && st.st_size > (std::int64_t{8} << 20);
     progress.setShown(!o.isQuiet && isBig && ::isatty(STDERR_FILENO));
     progress.begin("reading " + file);
-    FdSource source(fd, file);
+    FdSource fdSource(fd, file);
     try {
+        // Without a telling extension the first bytes decide; they are read again by the reader.
+        std::string head;
+        if (!given) {
+            head = readHead(fdSource, DETECTION_BYTES);
+        }
+        const InputFormat format =
+            given ? *given : detectFormat(head).value_or(InputFormat::EDGELIST);
+        chosen = format;
+        PrefixSource source(std::move(head), fdSource);
+        bool canHoldSeveral = format == InputFormat::DOT || format == InputFormat::GML ||
+                              format == InputFormat::GRAPHML;
+        if (o.graphIndex > 1 && !canHoldSeveral) {
+            errorMessage = file + ": " + noSuchGraph(o.graphIndex, 1) + " (" + formatName(format) +
+                           " holds one)";
+            return false;
+        }
         if (format == InputFormat::EDGELIST) {
             if (!readEdgeList(source, file, graph, errorMessage)) {
                 return false;
@@ -558,13 +579,16 @@ bool readInput(const Options& o, InputFormat format, const std::string& file, In
             bool isRead = false;
             switch (format) {
             case InputFormat::DOT:
-                isRead = readDot(text, file, graph, errorMessage);
+                isRead = readDot(text, file, graph, errorMessage, o.graphIndex);
                 break;
             case InputFormat::GML:
-                isRead = readGml(text, file, graph, errorMessage);
+                isRead = readGml(text, file, graph, errorMessage, o.graphIndex);
                 break;
             case InputFormat::GRAPHML:
-                isRead = readGraphml(text, file, graph, errorMessage);
+                isRead = readGraphml(text, file, graph, errorMessage, o.graphIndex);
+                break;
+            case InputFormat::PAJEK:
+                isRead = readPajek(text, file, graph, errorMessage);
                 break;
             case InputFormat::JSON:
                 isRead = readJson(text, file, graph, errorMessage);
@@ -602,8 +626,14 @@ public:
         if (!m_isShown) {
             return;
         }
+        if (!m_format.empty()) {
+            std::fprintf(stderr, "format: %s\n", m_format.c_str());
+        }
         if (m_hasGraph) {
             std::fprintf(stderr, "nodes: %zu\nedges: %zu\n", m_nodes, m_edges);
+        }
+        if (m_simpleEdges) {
+            std::fprintf(stderr, "edges drawn: %zu\n", *m_simpleEdges);
         }
         if (m_hasGrid) {
             std::fprintf(stderr, "grid: %lld x %lld\n", static_cast<long long>(m_width),
@@ -624,9 +654,13 @@ public:
         m_height = height;
     }
     void time(const std::string& stage, double seconds) { m_times.emplace_back(stage, seconds); }
+    void format(std::string what) { m_format = std::move(what); }
+    void simpleEdges(std::size_t count) { m_simpleEdges = count; }
 
 private:
     bool m_isShown;
+    std::string m_format;
+    std::optional<std::size_t> m_simpleEdges;
     bool m_hasGraph = false;
     bool m_hasGrid = false;
     std::size_t m_nodes = 0;
@@ -680,17 +714,32 @@ int runTool(int argc, const char* const* argv) {
         say(message);
         return EXIT_BAD_INPUT;
     }
-    InputFormat format =
-        o.from ? *o.from : inputFormatOfPath(o.input).value_or(InputFormat::EDGELIST);
+    std::optional<InputFormat> given = o.from ? o.from : inputFormatOfPath(o.input);
     Progress progress(false);
     StatsReport stats(o.hasStats);
     InputGraph input;
-    if (!readInput(o, format, file, input, progress, message)) {
+    std::optional<InputFormat> format;
+    bool isRead = readInput(o, given, file, input, format, progress, message);
+    if (format) {
+        stats.format(formatName(*format) + (given ? "" : " (from the content)") +
+                     (input.formatDetail.empty() ? "" : ", " + input.formatDetail));
+    }
+    if (!isRead) {
         say(message);
         return EXIT_BAD_INPUT;
     }
     stats.time("read", progress.end());
     stats.graph(input.nodeCount(), input.edgeCount());
+    // Under --simplify the layout, its check and the verification see each node pair once; the
+    // writers still get every edge of the input, a merged one drawn as the same segment.
+    std::vector<std::uint32_t> kept;
+    InputGraph simple;
+    if (o.isSimplifying) {
+        kept = simpleEdgeIndices(input.edges);
+        simple = withEdges(input, kept);
+        stats.simpleEdges(kept.size());
+    }
+    const InputGraph& laidOut = o.isSimplifying ? simple : input;
     progress.setShown(!o.isQuiet && ::isatty(STDERR_FILENO) &&
                       input.nodeCount() + input.edgeCount() >= 1000000);
 
@@ -701,7 +750,7 @@ int runTool(int argc, const char* const* argv) {
     for (std::size_t i = 0; i < input.nodeCount(); ++i) {
         nodes.push_back(graph->newNode());
     }
-    for (auto [u, v] : input.edges) {
+    for (auto [u, v] : laidOut.edges) {
         graph->newEdge(nodes[u], nodes[v]);
     }
     stats.time("build", progress.end());
@@ -720,7 +769,7 @@ int runTool(int argc, const char* const* argv) {
     bool isAccepted = algorithm->check(refusal);
     stats.time("check", progress.end());
     if (!isAccepted) {
-        stats.time("witness", explainRefusal(o, witnessFormat, file, input, refusal, progress));
+        stats.time("witness", explainRefusal(o, witnessFormat, file, laidOut, refusal, progress));
         return EXIT_REFUSED;
     }
     progress.begin("laying out");
@@ -787,10 +836,10 @@ int runTool(int argc, const char* const* argv) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             points[i] = {drawing.x[i], drawing.y[i]};
         }
-        DrawingFault fault = checkDrawing(points, input.edges);
+        DrawingFault fault = checkDrawing(points, laidOut.edges);
         stats.time("verify", progress.end());
         if (fault.kind != DrawingFault::Kind::NONE) {
-            say("verification failed: " + faultText(input, file, fault, drawing) +
+            say("verification failed: " + faultText(laidOut, file, fault, drawing) +
                 "; nothing written");
             return EXIT_UNVERIFIED;
         }

@@ -52,6 +52,20 @@ public:
             }
             return Token::KEY;
         }
+        if ((c == '-' || c == '+') && m_pos + 1 < m_text.size() && isKeyStart(m_text[m_pos + 1])) {
+            // NetworkX writes infinities as -INF and +INF.
+            ++m_pos;
+            while (m_pos < m_text.size() && isKeyPart(m_text[m_pos])) {
+                ++m_pos;
+            }
+            std::string_view word = m_text.substr(m_start + 1, m_pos - m_start - 1);
+            if (word == "INF" || word == "inf" || word == "Infinity") {
+                return Token::REAL;
+            }
+            m_problem = "unexpected character";
+            m_pos = m_start + 1;
+            return Token::BAD;
+        }
         if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
             bool isReal = false;
             ++m_pos;
@@ -76,6 +90,7 @@ public:
     std::string_view text() const { return m_text.substr(m_start, m_pos - m_start); }
     std::uint64_t line() const { return m_startLine; }
     std::uint64_t column() const { return m_startColumn; }
+    std::size_t offset() const { return m_start; }
     const std::string& problem() const { return m_problem; }
 
 private:
@@ -181,6 +196,7 @@ struct GmlNode {
     std::string label;
     bool hasId = false;
     bool hasLabel = false;
+    bool isIdNumber = false;
     Place at;
 };
 
@@ -208,18 +224,49 @@ std::string idKey(Token t, std::string_view text) {
     return t == Token::STRING ? decodeEntities(text.substr(1, text.size() - 2)) : std::string(text);
 }
 
+bool isNotANumber(std::string_view word) {
+    return word == "NAN" || word == "NaN" || word == "nan";
+}
+bool isInfinity(std::string_view word) {
+    return word == "INF" || word == "inf" || word == "Infinity";
+}
+
+// A scalar as an attribute: its type and its text, infinities and NaN spelt as JSON's
+// extensions spell them, so that every writer can give them back.
+std::pair<ValueType, std::string> attributeValue(Token t, std::string_view text) {
+    switch (t) {
+    case Token::INT:
+        return {ValueType::INTEGER, std::string(text[0] == '+' ? text.substr(1) : text)};
+    case Token::REAL:
+        if (isInfinity(text) || isInfinity(text.substr(1))) {
+            return {ValueType::REAL, text[0] == '-' ? "-Infinity" : "Infinity"};
+        }
+        if (isNotANumber(text)) {
+            return {ValueType::REAL, "NaN"};
+        }
+        return {ValueType::REAL, std::string(text[0] == '+' ? text.substr(1) : text)};
+    case Token::STRING:
+        return {ValueType::STRING, decodeEntities(text.substr(1, text.size() - 2))};
+    default:
+        return {ValueType::STRING, std::string(text)};
+    }
+}
+
 } // namespace
 
 bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
-             std::string& errorMessage) {
-    enum class Scope : unsigned char { TOP, GRAPH, NODE, EDGE, OTHER };
+             std::string& errorMessage, unsigned graphIndex) {
+    enum class List : unsigned char { TOP, GRAPH, NODE, EDGE, OTHER };
+    text = skipBom(text);
     Lexer lex(text);
-    std::vector<Scope> stack{Scope::TOP};
+    std::vector<List> stack{List::TOP};
     std::vector<Place> opened{Place{}};
     std::vector<std::string> openedKey{""};
     std::vector<GmlNode> nodes;
     std::vector<GmlEdge> edges;
     bool hasGraph = false;
+    unsigned graphCount = 0;
+    Place secondGraphAt;
     auto fail = [&](std::uint64_t line, std::uint64_t column, const std::string& what) {
         errorMessage = positioned(name, line, column, what);
         return false;
@@ -241,11 +288,11 @@ bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
             if (stack.size() == 1) {
                 return fail(lex.line(), lex.column(), "']' without an open list");
             }
-            Scope s = stack.back();
-            if (s == Scope::NODE && !nodes.back().hasId) {
+            List s = stack.back();
+            if (s == List::NODE && !nodes.back().hasId) {
                 return fail(opened.back().line, opened.back().column, "node without an id");
             }
-            if (s == Scope::EDGE && !(edges.back().hasSource && edges.back().hasTarget)) {
+            if (s == List::EDGE && !(edges.back().hasSource && edges.back().hasTarget)) {
                 return fail(opened.back().line, opened.back().column,
                             "edge without a source and a target");
             }
@@ -264,24 +311,37 @@ bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
         if (v == Token::BAD) {
             return fail(lex.line(), lex.column(), lex.problem());
         }
-        if (v == Token::END || v == Token::CLOSE || v == Token::KEY) {
+        if (v == Token::KEY && isNotANumber(lex.text())) {
+            v = Token::REAL;
+        } else if (v == Token::KEY && isInfinity(lex.text())) {
+            v = Token::REAL;
+        }
+        // A bare word as a value (igraph's and hand-written ids) reads as a string; what follows
+        // it must then be a key or a ']'.
+        if (v == Token::END || v == Token::CLOSE) {
             return fail(lex.line(), lex.column(), "expected a value for '" + key + "'");
         }
-        Scope scope = stack.back();
+        List scope = stack.back();
         if (v == Token::OPEN) {
             if (stack.size() >= MAX_DEPTH) {
                 return fail(lex.line(), lex.column(), "lists nested deeper than 10000");
             }
-            Scope inner = Scope::OTHER;
-            if (scope == Scope::TOP && key == "graph" && !hasGraph) {
-                inner = Scope::GRAPH;
-                hasGraph = true;
-            } else if (scope == Scope::GRAPH && key == "node") {
-                inner = Scope::NODE;
+            List inner = List::OTHER;
+            if (scope == List::TOP && key == "graph") {
+                ++graphCount;
+                if (graphCount == 2) {
+                    secondGraphAt = keyAt;
+                }
+                if (graphCount == std::max(graphIndex, 1u)) {
+                    inner = List::GRAPH;
+                    hasGraph = true;
+                }
+            } else if (scope == List::GRAPH && key == "node") {
+                inner = List::NODE;
                 nodes.push_back(GmlNode{});
                 nodes.back().at = keyAt;
-            } else if (scope == Scope::GRAPH && key == "edge") {
-                inner = Scope::EDGE;
+            } else if (scope == List::GRAPH && key == "edge") {
+                inner = List::EDGE;
                 edges.push_back(GmlEdge{});
                 edges.back().at = keyAt;
             }
@@ -292,16 +352,21 @@ bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
         }
         Place valueAt{lex.line(), lex.column()};
         std::string_view value = lex.text();
-        if (scope == Scope::NODE) {
+        if (scope == List::NODE) {
             GmlNode& n = nodes.back();
             if (key == "id") {
                 n.id = idKey(v, value);
                 n.hasId = true;
-            } else if (key == "label" && v == Token::STRING) {
-                n.label = decodeEntities(value.substr(1, value.size() - 2));
+                n.isIdNumber = v == Token::INT;
+            } else if (key == "label" && v != Token::REAL && v != Token::INT) {
+                n.label = attributeValue(v, value).second;
                 n.hasLabel = true;
+            } else {
+                auto [type, decoded] = attributeValue(v, value);
+                graph.addAttribute(Scope::NODE, static_cast<std::uint32_t>(nodes.size() - 1), key,
+                                   type, decoded);
             }
-        } else if (scope == Scope::EDGE) {
+        } else if (scope == List::EDGE) {
             GmlEdge& e = edges.back();
             if (key == "source") {
                 e.source = idKey(v, value);
@@ -311,17 +376,31 @@ bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
                 e.target = idKey(v, value);
                 e.hasTarget = true;
                 e.targetAt = valueAt;
+            } else {
+                auto [type, decoded] = attributeValue(v, value);
+                graph.addAttribute(Scope::EDGE, static_cast<std::uint32_t>(edges.size() - 1), key,
+                                   type, decoded);
             }
-        } else if (scope == Scope::GRAPH) {
+        } else if (scope == List::GRAPH) {
             if (key == "directed") {
                 graph.isDirected = value != "0";
-            } else if ((key == "label" || key == "name") && v == Token::STRING) {
-                graph.graphName = decodeEntities(value.substr(1, value.size() - 2));
+            } else if (key != "multigraph") {
+                auto [type, decoded] = attributeValue(v, value);
+                if ((key == "label" || key == "name") && v == Token::STRING) {
+                    graph.graphName = decoded;
+                }
+                graph.addAttribute(Scope::GRAPH, 0, key, type, decoded);
             }
         }
     }
-    if (!hasGraph) {
+    if (graphCount == 0) {
         return fail(1, 1, "expected 'graph [' in a GML file");
+    }
+    if (graphIndex == 0 && graphCount > 1) {
+        return fail(secondGraphAt.line, secondGraphAt.column, severalGraphs(graphCount));
+    }
+    if (!hasGraph) {
+        return fail(1, 1, noSuchGraph(graphIndex, graphCount));
     }
     std::unordered_map<std::string, std::uint32_t> byId;
     byId.reserve(nodes.size());
@@ -336,7 +415,9 @@ bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
         if (!byId.emplace(n.id, index).second) {
             return fail(n.at.line, n.at.column, "id " + n.id + " already used by another node");
         }
+        graph.setIdIsNumber(index, !n.hasLabel && n.isIdNumber);
     }
+    graph.sortAttributes();
     for (const GmlEdge& e : edges) {
         auto s = byId.find(e.source);
         if (s == byId.end()) {

@@ -28,6 +28,30 @@ std::size_t StringSource::read(char* buffer, std::size_t size) {
     return n;
 }
 
+std::size_t PrefixSource::read(char* buffer, std::size_t size) {
+    if (m_at < m_prefix.size()) {
+        std::size_t n = std::min(size, m_prefix.size() - m_at);
+        std::memcpy(buffer, m_prefix.data() + m_at, n);
+        m_at += n;
+        return n;
+    }
+    return m_rest.read(buffer, size);
+}
+
+std::string readHead(ByteSource& source, std::size_t size) {
+    std::string head(size, '\0');
+    std::size_t have = 0;
+    while (have < size) {
+        std::size_t got = source.read(head.data() + have, size - have);
+        if (got == 0) {
+            break;
+        }
+        have += got;
+    }
+    head.resize(have);
+    return head;
+}
+
 bool readAll(ByteSource& source, const std::string& name, std::uint64_t limit, std::string& text,
              std::string& errorMessage) {
     constexpr std::size_t BLOCK = std::size_t{1} << 20;
@@ -86,10 +110,40 @@ std::uint32_t LineCounter::lineAt(std::size_t offset) {
     return m_line;
 }
 
+std::string severalGraphs(unsigned count) {
+    return std::to_string(count) +
+           " graphs in this file, the tool draws one: --graph N picks the " + "Nth (1 to " +
+           std::to_string(count) + ")";
+}
+
+std::string noSuchGraph(unsigned index, unsigned count) {
+    return "--graph " + std::to_string(index) + ": this file holds " + std::to_string(count) +
+           (count == 1 ? " graph" : " graphs");
+}
+
+std::string_view skipBom(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::size_t findBadTextByte(std::string_view s) {
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t bad = findBadNameByte(s.substr(at));
+        if (bad == std::string_view::npos) {
+            return bad;
+        }
+        char c = s[at + bad];
+        if (c != '\t' && c != '\n' && c != '\r') {
+            return at + bad;
+        }
+        at += bad + 1;
+    }
+}
+
 bool checkNames(const InputGraph& graph, const std::string& name, std::string& errorMessage) {
     for (std::size_t n = 0; n < graph.nodeCount(); ++n) {
         std::string_view s = graph.nameOf(static_cast<std::uint32_t>(n));
-        std::size_t bad = findBadNameByte(s);
+        std::size_t bad = findBadTextByte(s);
         if (bad != std::string_view::npos) {
             errorMessage = name + ": node " + std::to_string(n + 1) +
                            ": name has a control character or is not UTF-8 (byte " +

@@ -37,6 +37,22 @@ private:
     std::string_view m_text;
 };
 
+/// Bytes already read (to tell the format), then the rest of another source.
+class PrefixSource final : public ByteSource {
+public:
+    PrefixSource(std::string prefix, ByteSource& rest)
+        : m_prefix(std::move(prefix)), m_rest(rest) {}
+    std::size_t read(char* buffer, std::size_t size) override;
+
+private:
+    std::string m_prefix;
+    std::size_t m_at = 0;
+    ByteSource& m_rest;
+};
+
+/// Up to `size` bytes from the start of `source`, fewer only at its end.
+std::string readHead(ByteSource& source, std::size_t size);
+
 /// The whole input, for the formats whose parsers need it at once. Refuses more than
 /// `limit` bytes rather than running out of memory on the way.
 bool readAll(ByteSource& source, const std::string& name, std::uint64_t limit, std::string& text,
@@ -67,16 +83,37 @@ private:
 /// heap, not stack.
 bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph,
                   std::string& errorMessage);
+/// For the formats that hold several graphs, `graphIndex` picks one (1-based); 0 means the
+/// file must hold exactly one, and more is an error that says how many and how to pick.
 bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
-             std::string& errorMessage);
+             std::string& errorMessage, unsigned graphIndex = 0);
 bool readGraphml(std::string_view text, const std::string& name, InputGraph& graph,
-                 std::string& errorMessage);
+                 std::string& errorMessage, unsigned graphIndex = 0);
 bool readJson(std::string_view text, const std::string& name, InputGraph& graph,
               std::string& errorMessage);
 bool readDot(std::string_view text, const std::string& name, InputGraph& graph,
-             std::string& errorMessage);
+             std::string& errorMessage, unsigned graphIndex = 0);
+/// Pajek's `*Vertices`, `*Edges`, `*Arcs`, `*Edgeslist` and `*Arcslist` sections, as NetworkX,
+/// igraph and Pajek write them; a vertex's label becomes its name, as NetworkX reads it.
+bool readPajek(std::string_view text, const std::string& name, InputGraph& graph,
+               std::string& errorMessage);
+/// The most vertices a Pajek file of `bytes` bytes may declare.
+inline std::uint64_t maxDeclaredVertices(std::size_t bytes) {
+    return 1024 + 64 * std::uint64_t{bytes};
+}
 
-/// Names end up in XML, JSON and DOT: refuse control characters and broken UTF-8 once, here.
+/// The messages of a file with several graphs, the same for every format.
+std::string severalGraphs(unsigned count);
+std::string noSuchGraph(unsigned index, unsigned count);
+
+/// `text` without a leading UTF-8 byte-order mark. Positions count from after it, as an editor
+/// shows them.
+std::string_view skipBom(std::string_view text);
+/// Like findBadNameByte, but tabs and line breaks pass: GraphML, JSON and GML names may hold them.
+std::size_t findBadTextByte(std::string_view s);
+
+/// Names end up in XML, JSON and DOT: refuse control characters (but tabs and line breaks, which
+/// each writer escapes) and broken UTF-8 once, here.
 bool checkNames(const InputGraph& graph, const std::string& name, std::string& errorMessage);
 
 } // namespace svl::cli

@@ -37,11 +37,15 @@ struct Drawing {
 /// Each writer writes every node in input order under its own name, escaped for its format.
 /// `node,x,y`, RFC 4180 quoting.
 void writeCsv(const Drawing& d, Sink& out);
-/// NetworkX node-link data with x and y on each node. The edges go under both "links" and
-/// "edges", the keys older and newer NetworkX releases read by default.
+/// NetworkX node-link data with x and y on each node, the input's attributes, `directed` as read
+/// and the edges under "links", as NetworkX writes them; a multigraph when edges repeat.
 void writeJson(const Drawing& d, Sink& out);
-/// An undirected DOT graph with pos="x,y!" in points, for `neato -n2`.
+/// The input graph in DOT (directed as read, its attributes kept) with pos="x,y!" in points,
+/// for `neato -n2`.
 void writeDot(const Drawing& d, Sink& out);
+/// GraphML with the input's keys and data and `x`, `y` node keys (doubles), as Gephi and yEd
+/// read them.
+void writeGraphml(const Drawing& d, Sink& out);
 /// A standalone SVG picture in grid units (y flipped); dots and lines keep their size on
 /// screen when zoomed. Every node and edge has a tooltip, up to DETAILED_SVG_LIMIT of them.
 void writeSvg(const Drawing& d, Sink& out);

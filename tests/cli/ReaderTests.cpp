@@ -1,28 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FormatDetection.h"
 #include "Options.h"
 #include "Readers.h"
 
 namespace svl::cli {
 namespace {
 
-bool readText(InputFormat f, const std::string& text, InputGraph& g, std::string& message) {
+bool readText(InputFormat f, const std::string& text, InputGraph& g, std::string& message,
+              unsigned graphIndex = 0) {
     switch (f) {
     case InputFormat::EDGELIST: {
         StringSource source(text);
         return readEdgeList(source, "in", g, message);
     }
     case InputFormat::GML:
-        return readGml(text, "in", g, message) && checkNames(g, "in", message);
+        return readGml(text, "in", g, message, graphIndex) && checkNames(g, "in", message);
     case InputFormat::GRAPHML:
-        return readGraphml(text, "in", g, message) && checkNames(g, "in", message);
+        return readGraphml(text, "in", g, message, graphIndex) && checkNames(g, "in", message);
     case InputFormat::JSON:
         return readJson(text, "in", g, message) && checkNames(g, "in", message);
     case InputFormat::DOT:
-        return readDot(text, "in", g, message) && checkNames(g, "in", message);
+        return readDot(text, "in", g, message, graphIndex) && checkNames(g, "in", message);
+    case InputFormat::PAJEK:
+        return readPajek(text, "in", g, message) && checkNames(g, "in", message);
     }
     return false;
 }
@@ -83,13 +88,85 @@ const GoodCase GOOD[] = {
      "\"w\": [1, {\"q\": null}]}]}",
      "0-b@3 b-2.5@4 | 0 b 2.5"},
     {"JsonNewerEdgesKeyAndImplicitNodes", InputFormat::JSON,
-     "{\"nodes\": [{\"id\": \"a\"}], \"edges\": [{\"source\": \"a\", \"target\": \"new\"}],"
-     " \"links\": [{\"source\": \"ignored\", \"target\": \"too\"}]}",
+     "{\"nodes\": [{\"id\": \"a\"}], \"edges\": [{\"source\": \"a\", \"target\": \"new\"}]}",
      "a-new@1 | a new"},
+    // What people's tools write: spreadsheets and pandas (CSV with a header, quotes, an index
+    // column), SNAP's tab-separated lists, files saved with a byte-order mark.
+    {"EdgeListBomIsNoPartOfTheFirstName", InputFormat::EDGELIST,
+     "\xEF\xBB\xBF"
+     "a b\nb c\n",
+     "a-b@1 b-c@2 | a b c"},
+    {"EdgeListQuotedNamesWithSpaces", InputFormat::EDGELIST,
+     "\"New York\" Boston\n\"say \"\"hi\"\"\" \"\"\n",
+     "New York-Boston@1 | New York Boston say \"hi\""},
+    {"CsvAsPandasWritesIt", InputFormat::EDGELIST,
+     "source,target,weight\nNew York,Boston,1.5\n\"Washington, DC\",Boston,2\n",
+     "New York-Boston@2 Washington, DC-Boston@3 | New York Boston Washington, DC"},
+    {"CsvWithPandasIndexAndGephiHeader", InputFormat::EDGELIST,
+     ",Source,Target\r\n0,a,b\r\n1,b,c\r\n,,\r\n", "a-b@2 b-c@3 | a b c"},
+    {"CsvWithoutHeaderAndIsolatedNode", InputFormat::EDGELIST, "1,2\n2,3\n4,\n",
+     "1-2@1 2-3@2 | 1 2 3 4"},
+    {"TabSeparatedNamesKeepSpaces", InputFormat::EDGELIST,
+     "# FromNodeId\tToNodeId\nSão Paulo\tRio de Janeiro\t7\n",
+     "São Paulo-Rio de Janeiro@2 | São Paulo Rio de Janeiro"},
+    {"TabSeparatedWithHeader", InputFormat::EDGELIST, "source\ttarget\nNew York\tBoston\n",
+     "New York-Boston@2 | New York Boston"},
+    {"TabsWithoutSpacedNamesStayWhitespaceSeparated", InputFormat::EDGELIST, "a\tb\nc d\n",
+     "a-b@1 c-d@2 | a b c d"},
+    {"EdgeListHeaderInAnyCase", InputFormat::EDGELIST, "FROM TO\nx y\n", "x-y@2 | x y"},
+    {"GmlAsIgraphWritesIt", InputFormat::GML,
+     "\xEF\xBB\xBF"
+     "Creator \"igraph version 0.10\"\nVersion 1\ngraph\n[\n  directed 0\n  node\n  [\n"
+     "    id 0\n    name \"a\"\n  ]\n  node [ id 1 ]\n  edge\n  [\n    source 0\n    target 1\n"
+     "    weight NAN\n    cap -INF\n  ]\n]\n",
+     "0-1@12 | 0 1"},
+    {"GmlBareWordIdsAndNamesWithTabs", InputFormat::GML,
+     "graph [ node [ id a label \"x&#9;y\" ] node [ id b ] edge [ source a target b ] ]",
+     "x\ty-b@1 | x\ty b"},
+    {"GmlSecondGraphPicked", InputFormat::GML, "graph [ node [ id 1 ] ]\ngraph [ node [ id 2 ] ]",
+     "| 2"},
+    {"JsonNaNInfinityAndTypedIds", InputFormat::JSON,
+     R"({"directed": true, "nodes": [{"id": 1, "w": NaN}, {"id": "1"}, {"id": "a\tb\nc"}],
+"links": [{"source": 1, "target": "1", "w": -Infinity}, {"source": "1", "target": "a\tb\nc"}]})",
+     "1-1@2 1-a\tb\nc@2 | 1 1 a\tb\nc"},
+    {"JsonLinksAndEdgesThatAgree", InputFormat::JSON,
+     R"({"nodes": [{"id": 0}, {"id": 1}], "links": [{"source": 0, "target": 1}],
+"edges": [{"source": 0, "target": 1}]})",
+     "0-1@1 | 0 1"},
+    {"JsonNetworkxAdjacency", InputFormat::JSON,
+     R"({"directed": false, "multigraph": false, "graph": [],
+"nodes": [{"id": 0}, {"id": 1}, {"id": 2}],
+"adjacency": [[{"id": 1}], [{"id": 0}, {"id": 2}, {"id": 1}], [{"id": 1}]]})",
+     "0-1@3 1-2@3 1-1@3 | 0 1 2"},
+    {"JsonNetworkxAdjacencyDirected", InputFormat::JSON,
+     R"({"directed": true, "nodes": [{"id": "a"}, {"id": "b"}],
+"adjacency": [[{"id": "b"}], [{"id": "a"}]]})",
+     "a-b@2 b-a@2 | a b"},
+    {"PajekAsNetworkxWritesIt", InputFormat::PAJEK,
+     "*vertices 3\n1 a 0.0 0.0 ellipse\n2 \"b c\" 0.0 0.0 ellipse\n3 d 0.0 0.0 ellipse\n*arcs\n"
+     "1 2 1.0\n2 3 1.0\n",
+     "a-b c@6 b c-d@7 | a b c d"},
+    {"PajekAsIgraphWritesIt", InputFormat::PAJEK,
+     "%comment\n*Vertices 4\n*Edges\n1 2\n3 4\n*Edgeslist\n1 3 4\n",
+     "1-2@4 3-4@5 1-3@7 1-4@7 | 1 2 3 4"},
+    {"GraphmlBomAndSecondGraphPicked", InputFormat::GRAPHML,
+     "\xEF\xBB\xBF<graphml><graph id=\"a\"><node id=\"x\"/></graph>\n<graph id=\"b\"><node "
+     "id=\"y\"/></graph></graphml>",
+     "| y"},
+    {"DotLatin1Charset", InputFormat::DOT, "graph { charset=latin1; \"Z\xFCrich\" -- \"K\xF6ln\" }",
+     "Zürich-Köln@1 | Zürich Köln"},
+    {"DotSecondGraphPicked", InputFormat::DOT,
+     "graph A { a -- b }\n/* between */\ndigraph B {\n  c -> d\n}\n", "c-d@4 | c d"},
+    {"DotBracesInsideLabelsSecondGraphPicked", InputFormat::DOT,
+     "graph {\n  a [label=<x]{<b>y</b>>, xlabel=\"}\"]\n  a -- b\n}\ngraph {\n c -- d }\n",
+     "c-d@6 | c d"},
+    {"DotLinesOfChainsPortsAndAttributes", InputFormat::DOT,
+     "graph {\n  node [shape=box]\n  a:n -- b:s:w -- c\n  c -- \"a\" [label=\"x -- y\"]\n}",
+     "a-b@3 b-c@3 c-a@4 | a b c"},
     {"DotNamesOrderAndSubgraphs", InputFormat::DOT,
      "digraph \"G\" {\n  b [label=\"B\"];\n  a -> b;\n  subgraph cluster_x { c; \"d e\" }\n  c "
      "-> \"d e\" [weight=2];\n  b -> a\n}\n",
-     "a-b@0 c-d e@0 b-a@0 | b a c d e"},
+     "a-b@3 c-d e@5 b-a@6 | b a c d e"},
 };
 
 class GoodInput : public ::testing::TestWithParam<GoodCase> {};
@@ -98,7 +175,10 @@ TEST_P(GoodInput, ReadsNamesEdgesAndLinesInFileOrder) {
     const GoodCase& c = GetParam();
     InputGraph g;
     std::string message;
-    ASSERT_TRUE(readText(c.format, c.text, g, message)) << message;
+    // Files of several graphs: the cases named so read their second.
+    unsigned graphIndex =
+        std::string(c.name).find("SecondGraphPicked") == std::string::npos ? 0 : 2;
+    ASSERT_TRUE(readText(c.format, c.text, g, message, graphIndex)) << message;
     EXPECT_EQ(summary(g), c.expected);
 }
 
@@ -189,13 +269,48 @@ const BadCase BAD[] = {
     {"JsonDeepNesting", InputFormat::JSON, "{\"graph\": " + nested("[", 100000),
      "in:1:10011: nested deeper than 10000"},
     {"JsonInvalidUtf8", InputFormat::JSON, "{\"nodes\": [{\"id\": \"\xff\"}]}", "in:1:"},
-    {"DotSyntaxError", InputFormat::DOT, "graph {\n  a -- b\n  c -- -- d\n}", "in:3: syntax error"},
+    {"DotSyntaxError", InputFormat::DOT, "graph {\n  a -- b\n  c -- = d\n}",
+     "in:3:8: syntax error"},
     {"DotNulByte", InputFormat::DOT, "graph { a " + std::string(1, '\0') + " }",
      "in:1:11: unexpected NUL byte"},
     {"DotDeepNesting", InputFormat::DOT, "graph " + nested("{", 2000, "}"),
      "in:1:1007: subgraphs nested deeper than 1000"},
     {"DotEdgeChainBeyondTheParsersStack", InputFormat::DOT,
      "graph {\n a" + nested(" -- a", 20000) + "\n}", "in:2: memory exhausted"},
+    {"EdgeListQuoteNotClosed", InputFormat::EDGELIST, "a b\n\"New York Boston\n",
+     "in:2:1: quote not closed on this line"},
+    {"CsvJunkAfterQuote", InputFormat::EDGELIST, "a,b\n\"x\"y,z\n", "in:2:4: expected ','"},
+    {"DotTwoGraphs", InputFormat::DOT, "graph { a }\ngraph { b }\ndigraph { c }",
+     "in:2:1: 3 graphs in this file, the tool draws one: --graph N picks the Nth (1 to 3)"},
+    {"DotJunkAfterTheGraph", InputFormat::DOT, "graph { a -- b }\n  ]x;", "in:2:3: syntax error"},
+    {"GmlTwoGraphs", InputFormat::GML, "graph [ ]\n graph [ ]", "in:2:2: 2 graphs in this file"},
+    {"GraphmlTwoGraphs", InputFormat::GRAPHML, "<graphml><graph/>\n<graph/></graphml>",
+     "in:2:1: 2 graphs in this file"},
+    {"GraphmlEntityDeclared", InputFormat::GRAPHML,
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [\n  <!ENTITY a \"&b;&b;\">\n]>\n"
+     "<graphml><graph><node id=\"&a;\"/></graph></graphml>",
+     "in:3:3: entity declarations are not expanded"},
+    {"GraphmlExternalEntity", InputFormat::GRAPHML,
+     "<!DOCTYPE g [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<graphml><graph>"
+     "<node id=\"&x;\"/></graph></graphml>",
+     "in:1:14: entity declarations are not expanded"},
+    {"GraphmlUnknownEntity", InputFormat::GRAPHML,
+     "<graphml><graph>\n<!-- &fine; --><node id=\"a&nbsp;b\"/></graph></graphml>",
+     "in:2:27: unknown entity '&nbsp;'"},
+    {"JsonLinksAndEdgesDisagree", InputFormat::JSON,
+     "{\"nodes\": [], \"links\": [{\"source\": 0, \"target\": 1}],\n \"edges\": [{\"source\": 0, "
+     "\"target\": 2}]}",
+     "in:2:12: \"edges\" lists other edges than \"links\""},
+    {"JsonAdjacencyRowsMissing", InputFormat::JSON,
+     "{\"nodes\": [{\"id\": 0}, {\"id\": 1}], \"adjacency\": [[]]}",
+     "in:1:1: \"adjacency\" has 1 lists for 2 nodes"},
+    {"PajekEdgeToNoVertex", InputFormat::PAJEK, "*Vertices 2\n*Edges\n1 3\n",
+     "in:3:3: expected a vertex number from 1 to 2"},
+    {"PajekUnclosedQuoteFirst", InputFormat::PAJEK, "% x\n\"V\n", "in:2:1: quote not closed"},
+    {"PajekHugeCountFromFewBytes", InputFormat::PAJEK, "*Vertices 2000000000\n",
+     "in:1:11: *Vertices 2000000000 in a file of 21 bytes"},
+    {"PajekMatrix", InputFormat::PAJEK, "*Vertices 2\n*Matrix\n0 1\n1 0\n",
+     "in:2:1: the Pajek section '*Matrix' is not read"},
     {"DotControlCharacterInName", InputFormat::DOT, "graph { \"a\x01\" }",
      "in: node 1: name has a control character"},
 };
@@ -213,6 +328,62 @@ TEST_P(BadInput, IsRefusedWithItsPosition) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, BadInput, ::testing::ValuesIn(BAD),
                          [](const auto& p) { return std::string(p.param.name); });
+
+/// "scope/element key=value:type" per attribute in stored order, and the labels.
+std::string attributeSummary(const InputGraph& g) {
+    const char* scopes[] = {"g", "n", "e", "nd", "ed"};
+    const char* types[] = {"s", "i", "r", "b", "0", "j", "h"};
+    std::string s;
+    for (const Attribute& a : g.attributes()) {
+        s += std::string(scopes[static_cast<int>(a.scope)]) + std::to_string(a.element) + " " +
+             std::string(g.keyOf(a)) + "=" + std::string(g.valueOf(a)) + ":" +
+             types[static_cast<int>(a.type)] + " ";
+    }
+    for (std::uint32_t n = 0; n < g.nodeCount(); ++n) {
+        if (g.labelOf(n) != g.nameOf(n)) {
+            s += "label" + std::to_string(n) + "=" + std::string(g.labelOf(n)) + " ";
+        }
+    }
+    return s;
+}
+
+TEST(Readers, KeepTheAttributesOfTheirFormat) {
+    const GoodCase cases[] = {
+        {"Gml", InputFormat::GML,
+         "graph [ name \"G\" node [ id 0 label \"a\" color \"red\" graphics [ x 1 ] ]\n"
+         "node [ id 1 ] edge [ source 0 target 1 weight NAN w2 -INF w3 +2 ] ]",
+         "g0 name=G:s n0 color=red:s e0 weight=NaN:r e0 w2=-Infinity:r e0 w3=2:i "},
+        {"Json", InputFormat::JSON,
+         R"({"graph": {"name": "G", "tags": [1, {"a": 2}]}, "nodes": [{"id": 0, "label": "Zero",
+"w": 1.5, "ok": true, "none": null}], "links": [{"source": 0, "target": 0, "key": 3, "c": "x"}]})",
+         "g0 name=G:s g0 tags=[1, {\"a\": 2}]:j n0 label=Zero:s n0 w=1.5:r n0 ok=true:b "
+         "n0 none=null:0 e0 key=3:i e0 c=x:s label0=Zero "},
+        {"Graphml", InputFormat::GRAPHML,
+         R"(<graphml><key id="d0" for="node" attr.name="label" attr.type="string"/>
+<key id="d1" for="edge" attr.name="weight" attr.type="double"><default>1.0</default></key>
+<key id="d2" for="graph" attr.name="title"/><graph><data key="d2">T</data>
+<node id="a"><data key="d0">Alpha</data></node><node id="b"/>
+<edge id="e7" source="a" target="b"><data key="d1">2.5</data></edge></graph></graphml>)",
+         "g0 title=T:s n0 label=Alpha:s e0 id=e7:s e0 weight=2.5:r ed0 weight=1.0:r "
+         "label0=Alpha "},
+        {"Dot", InputFormat::DOT,
+         "digraph { rankdir=LR; node [shape=box]; a [label=\"A\", color=red]; b; a -> b "
+         "[weight=2] }",
+         "g0 rankdir=LR:s n0 color=red:s n0 label=A:s e0 weight=2:s nd0 shape=box:s label0=A "},
+        {"CsvColumnsAfterAHeader", InputFormat::EDGELIST,
+         ",source,target,weight,kind\n0,a,b,1.5,road\n1,b,c,2,\"rail, fast\"\n2,c,d,,\n",
+         "e0 weight=1.5:r e0 kind=road:s e1 weight=2:i e1 kind=rail, fast:s "},
+        {"DotHtmlLabel", InputFormat::DOT, "graph { a [label=<<b>A</b> &amp; B>] }",
+         "n0 label=<b>A</b> &amp; B:h label0=<b>A</b> &amp; B "},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputGraph g;
+        std::string message;
+        ASSERT_TRUE(readText(c.format, c.text, g, message)) << message;
+        EXPECT_EQ(attributeSummary(g), c.expected);
+    }
+}
 
 /// Hands out one byte per read, the worst case for a reader that works in blocks.
 class ByteByByte final : public ByteSource {
@@ -274,6 +445,33 @@ TEST(InputGraph, InternsManyNamesOnceEach) {
     EXPECT_EQ(g.nodeCount(), 100000u);
     EXPECT_EQ(g.find("n99999"), 99999u);
     EXPECT_EQ(g.find("n100000"), UINT32_MAX);
+}
+
+TEST(FormatDetection, FirstTokensTellTheFormat) {
+    struct Case {
+        const char* text;
+        std::optional<InputFormat> expected;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF// made by hand\n/* x */ digraph G {", InputFormat::DOT},
+        {"strict graph { a -- b }", InputFormat::DOT},
+        {"graph \"G\" {", InputFormat::DOT},
+        {"Graph G {", InputFormat::DOT},
+        {"graph [\n  directed 0", InputFormat::GML},
+        {"Creator \"igraph version 0.10\"\nVersion 1\ngraph\n[", InputFormat::GML},
+        {"# comment\n  <?xml version=\"1.0\"?><graphml>", InputFormat::GRAPHML},
+        {"  {\"directed\": false", InputFormat::JSON},
+        {"% Pajek\n*Vertices 3\n", InputFormat::PAJEK},
+        {"*network roads\n", InputFormat::PAJEK},
+        {"graph b\nb c\n", std::nullopt},
+        {"digraphs x\n", std::nullopt},
+        {"source,target\na,b\n", std::nullopt},
+        {"", std::nullopt},
+        {"# only a comment", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detectFormat(c.text), c.expected) << c.text;
+    }
 }
 
 TEST(Options, FormatsFollowExtensionsUnlessGiven) {

@@ -367,7 +367,7 @@ TEST_F(Tool, ListHelpAndVersion) {
 }
 
 TEST_F(Tool, NamesAreEscapedForEachFormat) {
-    const std::string edges = "a,b \"q<&>'\\\n";
+    const std::string edges = "\"a,b\" \"\"\"q<&>'\\\"\n";
     Result csv = run({"-T", "csv"}, edges);
     ASSERT_EQ(csv.code, 0) << csv.err;
     EXPECT_NE(csv.out.find("\n\"a,b\",0,0\n\"\"\"q<&>'\\\",2,0\n"), std::string::npos) << csv.out;

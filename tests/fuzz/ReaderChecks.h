@@ -26,7 +26,8 @@ inline bool isPrintableLine(const std::string& message) {
 /// consistent (every edge end a node, one line per edge, names interned once each) and its
 /// names pass or fail checkNames without harm.
 inline void checkReadResult(std::string_view text, bool isRead, const cli::InputGraph& graph,
-                            const std::string& message, bool hasLineMarkers = false) {
+                            const std::string& message, bool hasLineMarkers = false,
+                            std::uint64_t maxNodes = 0) {
     // One past the last line: an error at the end of a file without a final newline, or at
     // end of input, may point there.
     const std::uint64_t lines =
@@ -54,17 +55,29 @@ inline void checkReadResult(std::string_view text, bool isRead, const cli::Input
 
     SVL_FUZZ_REQUIRE(graph.edgeLines.size() == graph.edges.size(), "");
     SVL_FUZZ_REQUIRE(graph.nodeCount() <= cli::MAX_ELEMENTS, "");
-    // An input of b bytes names at most b nodes and has at most b edges of its own; the limit
-    // rules out a reader inventing elements.
-    SVL_FUZZ_REQUIRE(graph.nodeCount() <= text.size() + 1, std::to_string(graph.nodeCount()));
+    // An input of b bytes names at most b nodes and has at most b edges of its own (unless the
+    // format declares a count, as Pajek does: `maxNodes`); the limit rules out a reader
+    // inventing elements.
+    SVL_FUZZ_REQUIRE(graph.nodeCount() <= std::max<std::uint64_t>(maxNodes, text.size() + 1),
+                     std::to_string(graph.nodeCount()));
     for (std::size_t i = 0; i < graph.edges.size(); ++i) {
         const auto [u, v] = graph.edges[i];
         SVL_FUZZ_REQUIRE(u < graph.nodeCount() && v < graph.nodeCount(),
                          std::to_string(u) + " " + std::to_string(v));
         SVL_FUZZ_REQUIRE(graph.edgeLines[i] <= lines, std::to_string(graph.edgeLines[i]));
     }
+    // Names are interned once each, except twins (JSON's 1 and "1", Pajek's repeated labels),
+    // which find() answers with the first of them.
     for (std::uint32_t n = 0; n < graph.nodeCount(); ++n) {
-        SVL_FUZZ_REQUIRE(graph.find(graph.nameOf(n)) == n, std::string(graph.nameOf(n)));
+        const std::uint32_t first = graph.find(graph.nameOf(n));
+        SVL_FUZZ_REQUIRE(first <= n && graph.nameOf(first) == graph.nameOf(n),
+                         std::string(graph.nameOf(n)));
+    }
+    for (const cli::Attribute& a : graph.attributes()) {
+        const std::size_t count = a.scope == cli::Scope::NODE   ? graph.nodeCount()
+                                  : a.scope == cli::Scope::EDGE ? graph.edgeCount()
+                                                                : 1;
+        SVL_FUZZ_REQUIRE(a.element < count, std::string(graph.keyOf(a)));
     }
     std::string nameMessage;
     if (!cli::checkNames(graph, INPUT_NAME, nameMessage)) {
