@@ -16,16 +16,14 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const detail::Darts darts = detail::traceFaces(g);
     detail::Supergraph frame = detail::buildSupergraph(g, darts);
     std::vector<Point> start;
-    detail::RefineResult refined;
     if (detail::barycentricStart(frame, start)) {
-        refined = detail::refine(g, &frame, std::move(start), isPlane);
-    } else if (frame.nodeCount == g.nodeCount() && frame.outer.size() == 3) {
-        // A triangulation whose barycentric drawing collapsed in doubles: Kessan's drawing has
-        // the same triangles, all turned correctly and exactly, so they can guard the moves.
-        refined = detail::refine(g, &frame, fallback, isPlane);
+        start.resize(g.nodeCount());
     } else {
-        refined = detail::refine(g, nullptr, fallback, isPlane);
+        // The doubles could not hold the barycentric drawing apart; Kessan's grid drawing is
+        // plane exactly, only crowded, and the refinement spreads it out.
+        start = fallback;
     }
+    detail::RefineResult refined = detail::refine(g, std::move(start), isPlane);
     if (refined.isVerified) {
         return std::move(refined.points);
     }

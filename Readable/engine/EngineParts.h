@@ -62,13 +62,9 @@ struct RefineResult {
     bool isVerified = false;
 };
 
-/// Moves the nodes of a plane drawing `start` toward lower stress, never by more than the
+/// Moves the nodes of a plane drawing `start` of g toward lower stress, never by more than the
 /// clearance rule allows, so every intermediate drawing stays plane in exact terms as long as
-/// the doubles are faithful; `isPlane` decides which of them may be returned. With `frame`,
-/// start places every node of the supergraph, whose triangles all keep their sense and whose
-/// outer walk stays a simple polygon; without, start places the nodes of g and every node is
-/// kept clear of every foreign edge of g.
-RefineResult refine(const EmbeddedGraph& g, const Supergraph* frame, std::vector<Point> start,
-                    const PlaneCheck& isPlane);
+/// the doubles are faithful; `isPlane` decides which of them may be returned.
+RefineResult refine(const EmbeddedGraph& g, std::vector<Point> start, const PlaneCheck& isPlane);
 
 } // namespace svl::readable::detail

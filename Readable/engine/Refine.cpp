@@ -18,6 +18,8 @@
 #include <queue>
 #include <utility>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "EngineParts.h"
 
@@ -148,94 +150,105 @@ struct Edge {
     std::uint32_t a, b;
 };
 
-/// Edges by hashed grid cell, rebuilt each iteration into the same arrays.
-class EdgeGrid {
+/// The edges in a bounding-box hierarchy, rebuilt each iteration into the same arrays: leaves
+/// in Morton order of their boxes' centres, an implicit complete binary tree above them. Each
+/// edge's box is widened by the reach of its ends, so a node finds every edge that either it or
+/// one of the edge's ends could reach.
+class SegmentTree {
 public:
-    void build(const std::vector<Edge>& edges, const std::vector<Point>& x, double cell) {
-        m_cell = cell;
-        m_entries.clear();
-        for (std::uint32_t e = 0; e < edges.size(); ++e) {
-            {
-                const std::uint32_t a = edges[e].a, b = edges[e].b;
-                const double len = std::hypot(x[b].x - x[a].x, x[b].y - x[a].y);
-                const std::uint32_t samples =
-                    1 + static_cast<std::uint32_t>(std::min(len / cell, 1e6));
-                std::uint64_t last = 0;
-                for (std::uint32_t i = 0; i <= samples; ++i) {
-                    const double t = static_cast<double>(i) / samples;
-                    const std::uint64_t key =
-                        keyOf(x[a].x + t * (x[b].x - x[a].x), x[a].y + t * (x[b].y - x[a].y));
-                    if (i == 0 || key != last) {
-                        m_entries.push_back({key, e});
-                        last = key;
-                    }
-                }
-            }
+    void build(const std::vector<Edge>& edges, const std::vector<Point>& x,
+               const std::vector<double>& reach) {
+        const std::uint32_t count = static_cast<std::uint32_t>(edges.size());
+        double loX = 1e300, loY = 1e300, hiX = -1e300, hiY = -1e300;
+        for (const Point& p : x) {
+            loX = std::min(loX, p.x);
+            loY = std::min(loY, p.y);
+            hiX = std::max(hiX, p.x);
+            hiY = std::max(hiY, p.y);
         }
-        std::uint32_t size = 1;
-        while (size < 2 * m_entries.size() + 2) {
-            size *= 2;
+        const double span = std::max({hiX - loX, hiY - loY, 1e-300});
+        m_order.resize(count);
+        for (std::uint32_t e = 0; e < count; ++e) {
+            const Point &a = x[edges[e].a], &b = x[edges[e].b];
+            const auto qx = static_cast<std::uint32_t>((0.5 * (a.x + b.x) - loX) / span * 65535.0);
+            const auto qy = static_cast<std::uint32_t>((0.5 * (a.y + b.y) - loY) / span * 65535.0);
+            m_order[e] = {spread(qx) | (spread(qy) << 1), e};
         }
-        m_mask = size - 1;
-        m_bucketStart.assign(size + 1, 0);
-        for (const Entry& e : m_entries) {
-            ++m_bucketStart[bucketOf(e.key) + 1];
+        std::sort(m_order.begin(), m_order.end());
+        m_leaves = 1;
+        while (m_leaves < count) {
+            m_leaves *= 2;
         }
-        for (std::uint32_t b = 0; b < size; ++b) {
-            m_bucketStart[b + 1] += m_bucketStart[b];
+        m_box.assign(2 * m_leaves, Box{});
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Edge& e = edges[m_order[i].second];
+            const Point &a = x[e.a], &b = x[e.b];
+            const double r = std::max(reach[e.a], reach[e.b]);
+            m_box[m_leaves + i] = {std::min(a.x, b.x) - r, std::min(a.y, b.y) - r,
+                                   std::max(a.x, b.x) + r, std::max(a.y, b.y) + r};
         }
-        m_sorted.resize(m_entries.size());
-        m_fill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
-        for (const Entry& e : m_entries) {
-            m_sorted[m_fill[bucketOf(e.key)]++] = e;
+        for (std::uint32_t i = m_leaves - 1; i >= 1; --i) {
+            const Box &l = m_box[2 * i], &r = m_box[2 * i + 1];
+            m_box[i] = {std::min(l.loX, r.loX), std::min(l.loY, r.loY), std::max(l.hiX, r.hiX),
+                        std::max(l.hiY, r.hiY)};
         }
     }
 
-    /// Calls f(edge) for every entered edge with a sample within two cells of (px, py); an
-    /// edge may come more than once.
+    /// Calls f(edge) for every edge whose widened box meets the square of half-side r at p.
     template <typename F>
-    void near(double px, double py, F&& f) const {
-        const std::int64_t cx = cellIndex(px), cy = cellIndex(py);
-        for (std::int64_t dx = -2; dx <= 2; ++dx) {
-            for (std::int64_t dy = -2; dy <= 2; ++dy) {
-                const std::uint64_t key = pack(cx + dx, cy + dy);
-                const std::uint32_t b = bucketOf(key);
-                for (std::uint32_t i = m_bucketStart[b]; i < m_bucketStart[b + 1]; ++i) {
-                    if (m_sorted[i].key == key) {
-                        f(m_sorted[i].edge);
-                    }
-                }
+    void near(const Point& p, double r, F&& f) {
+        if (m_order.empty()) {
+            return;
+        }
+        m_stack.clear();
+        m_stack.push_back(1);
+        while (!m_stack.empty()) {
+            const std::uint32_t i = m_stack.back();
+            m_stack.pop_back();
+            const Box& b = m_box[i];
+            if (p.x + r < b.loX || p.x - r > b.hiX || p.y + r < b.loY || p.y - r > b.hiY) {
+                continue;
+            }
+            if (i >= m_leaves) {
+                f(m_order[i - m_leaves].second);
+            } else {
+                m_stack.push_back(2 * i);
+                m_stack.push_back(2 * i + 1);
             }
         }
     }
 
 private:
-    struct Entry {
-        std::uint64_t key;
-        std::uint32_t edge;
+    struct Box {
+        // Empty: meets nothing.
+        double loX = 1e300, loY = 1e300, hiX = -1e300, hiY = -1e300;
     };
-    std::int64_t cellIndex(double v) const {
-        return static_cast<std::int64_t>(std::floor(v / m_cell));
-    }
-    static std::uint64_t pack(std::int64_t cx, std::int64_t cy) {
-        return (static_cast<std::uint64_t>(cx) << 32) ^
-               (static_cast<std::uint64_t>(cy) & 0xffffffffu);
-    }
-    std::uint64_t keyOf(double px, double py) const { return pack(cellIndex(px), cellIndex(py)); }
-    std::uint32_t bucketOf(std::uint64_t key) const {
-        return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    static std::uint32_t spread(std::uint32_t v) {
+        v &= 0xffff;
+        v = (v | (v << 8)) & 0x00ff00ff;
+        v = (v | (v << 4)) & 0x0f0f0f0f;
+        v = (v | (v << 2)) & 0x33333333;
+        v = (v | (v << 1)) & 0x55555555;
+        return v;
     }
 
-    double m_cell = 1;
-    std::uint32_t m_mask = 0;
-    std::vector<Entry> m_entries, m_sorted;
-    std::vector<std::uint32_t> m_bucketStart, m_fill;
+    std::uint32_t m_leaves = 1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order;
+    std::vector<Box> m_box;
+    std::vector<std::uint32_t> m_stack;
 };
 
-double segmentDistance(const Point& v, const Point& a, const Point& b) {
+/// A node and a foreign edge within reach: their gap and the direction from the node to it.
+struct Pair {
+    std::uint32_t node, edge;
+    double distance, ux, uy;
+};
+
+/// The distance from v to the segment ab and, in t, where along ab the closest point lies.
+double segmentDistance(const Point& v, const Point& a, const Point& b, double& t) {
     const double ex = b.x - a.x, ey = b.y - a.y;
     const double len2 = ex * ex + ey * ey;
-    double t = len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0;
+    t = len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(v.x - (a.x + t * ex), v.y - (a.y + t * ey));
 }
@@ -256,54 +269,47 @@ double bestScale(const Terms& t, const std::vector<Point>& x) {
 
 } // namespace
 
-RefineResult refine(const EmbeddedGraph& g, const Supergraph* frame, std::vector<Point> x,
-                    const PlaneCheck& isPlane) {
+RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneCheck& isPlane) {
     const std::uint32_t n = g.nodeCount();
-    const std::uint32_t all = frame ? frame->nodeCount : n;
     const Terms terms = buildTerms(g);
     const double scale = bestScale(terms, x);
     for (Point& p : x) {
         p = {p.x * scale, p.y * scale};
     }
-
-    // The pairs the grid watches: with a frame only the outer polygon's (its triangles guard
-    // the rest), without one every node against every edge of g.
     std::vector<Edge> edges;
-    std::vector<std::uint32_t> watched;
-    if (frame) {
-        const std::size_t k = frame->outer.size();
-        if (k > 3) {
-            for (std::size_t i = 0; i < k; ++i) {
-                edges.push_back({frame->outer[i], frame->outer[(i + 1) % k]});
+    for (std::uint32_t a = 0; a < n; ++a) {
+        for (std::uint32_t p = g.offsets[a]; p < g.offsets[a + 1]; ++p) {
+            if (a < g.adjacency[p]) {
+                edges.push_back({a, g.adjacency[p]});
             }
-            watched = frame->outer;
-        }
-    } else {
-        for (std::uint32_t a = 0; a < n; ++a) {
-            for (std::uint32_t p = g.offsets[a]; p < g.offsets[a + 1]; ++p) {
-                if (a < g.adjacency[p]) {
-                    edges.push_back({a, g.adjacency[p]});
-                }
-            }
-            watched.push_back(a);
         }
     }
 
+    if (const char* dump = std::getenv("RE_DUMP0")) {
+        FILE* f = std::fopen(dump, "w");
+        for (std::uint32_t v = 0; v < n; ++v) std::fprintf(f, "%u %.17g %.17g\n", v, x[v].x, x[v].y);
+        std::fclose(f);
+    }
     RefineResult result;
-    double maxStep = 0.3;
+    double stepShare = 0.3;
     constexpr double SHARE = 0.45;
+    constexpr double ROOM = 0.3;
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
 
-    EdgeGrid grid;
-    std::vector<Point> target(all), own(n), verified;
-    std::vector<double> bound(all);
-    auto check = [&]() {
-        std::copy(x.begin(), x.begin() + n, own.begin());
-        return isPlane(own);
-    };
+    SegmentTree tree;
+    std::vector<Point> target(n), verified;
+    std::vector<double> maxStep(n), reach(n), cut(n), room(n);
+    std::vector<Point> step(n);
+    std::vector<Pair> pairs;
     for (std::uint32_t it = 1; it <= iterations; ++it) {
+        // A similarity keeps the drawing plane, so the scale is set exactly each time and the
+        // steps only have to change the shape.
+        const double rescale = bestScale(terms, x);
+        for (Point& p : x) {
+            p = {p.x * rescale, p.y * rescale};
+        }
         for (std::uint32_t v = 0; v < n; ++v) {
             double sx = 0, sy = 0, sw = 0;
             for (std::uint32_t i = terms.start[v]; i < terms.start[v + 1]; ++i) {
@@ -318,73 +324,91 @@ RefineResult refine(const EmbeddedGraph& g, const Supergraph* frame, std::vector
             }
             target[v] = sw > 0 ? Point{sx / sw, sy / sw} : x[v];
         }
-        // Added nodes only make room: each goes to the middle of its neighbours.
-        for (std::uint32_t v = n; v < all; ++v) {
-            const auto& rows = frame->rows;
-            double sx = 0, sy = 0;
-            for (std::uint32_t q = rows.start[v]; q < rows.start[v + 1]; ++q) {
-                sx += x[rows.column[q]].x;
-                sy += x[rows.column[q]].y;
-            }
-            const double count = rows.start[v + 1] - rows.start[v];
-            target[v] = {sx / count, sy / count};
-        }
 
-        std::fill(bound.begin(), bound.end(), maxStep);
-        if (frame) {
-            const auto& tri = frame->triangles;
-            for (std::size_t t = 0; t < tri.size(); t += 3) {
-                const Point &a = x[tri[t]], &b = x[tri[t + 1]], &c = x[tri[t + 2]];
-                const double limit =
-                    SHARE * std::min({segmentDistance(a, b, c), segmentDistance(b, c, a),
-                                      segmentDistance(c, a, b)});
-                for (std::size_t i = t; i < t + 3; ++i) {
-                    bound[tri[i]] = std::min(bound[tri[i]], limit);
+        // A node's step is a share of its shortest edge, so a crowded region spreads out by a
+        // factor per iteration and its pairs stay few.
+        for (std::uint32_t v = 0; v < n; ++v) {
+            double shortest = 1.0;
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                const Point& o = x[g.adjacency[p]];
+                shortest = std::min(shortest, std::hypot(x[v].x - o.x, x[v].y - o.y));
+            }
+            maxStep[v] = stepShare * shortest;
+            if (shortest == 0 && std::getenv("RE_DEBUG")) std::fprintf(stderr, "zero edge it %u v %u\n", it, v);
+            room[v] = ROOM;
+            reach[v] = maxStep[v] / SHARE;
+        }
+        tree.build(edges, x, reach);
+        pairs.clear();
+        for (std::uint32_t v = 0; v < n; ++v) {
+            tree.near(x[v], reach[v], [&](std::uint32_t e) {
+                const std::uint32_t a = edges[e].a, b = edges[e].b;
+                if (a == v || b == v) {
+                    return;
                 }
-            }
-        }
-        if (!edges.empty()) {
-            const double reach = maxStep / SHARE;
-            grid.build(edges, x, reach);
-            for (std::uint32_t v : watched) {
-                grid.near(x[v].x, x[v].y, [&](std::uint32_t e) {
-                    const std::uint32_t a = edges[e].a, b = edges[e].b;
-                    if (a == v || b == v) {
-                        return;
-                    }
-                    const double d = segmentDistance(x[v], x[a], x[b]);
-                    if (d < reach) {
-                        const double limit = SHARE * d;
-                        bound[v] = std::min(bound[v], limit);
-                        bound[a] = std::min(bound[a], limit);
-                        bound[b] = std::min(bound[b], limit);
-                    }
-                });
-            }
+                double t = 0;
+                const double d = segmentDistance(x[v], x[a], x[b], t);
+                const double qx = x[a].x + t * (x[b].x - x[a].x);
+                const double qy = x[a].y + t * (x[b].y - x[a].y);
+                const double ux = d > 0 ? (qx - x[v].x) / d : 0;
+                const double uy = d > 0 ? (qy - x[v].y) / d : 0;
+                pairs.push_back({v, e, d, ux, uy});
+                if (d < room[v] && d > 0) {
+                    // Too close for the eye and for the snap: push the node and the edge apart,
+                    // harder than any pull once the gap is a small share of the room.
+                    const double f = (room[v] - d) * (room[v] / d);
+                    target[v].x -= 0.5 * f * ux;
+                    target[v].y -= 0.5 * f * uy;
+                    target[a].x += 0.25 * (1 - t) * f * ux;
+                    target[a].y += 0.25 * (1 - t) * f * uy;
+                    target[b].x += 0.25 * t * f * ux;
+                    target[b].y += 0.25 * t * f * uy;
+                }
+            });
         }
 
+        // Each step is cut so that no node closes more than SHARE of a gap toward an edge and
+        // no edge end more than SHARE of it toward the node; sliding along or away is free.
+        for (std::uint32_t v = 0; v < n; ++v) {
+            step[v] = {target[v].x - x[v].x, target[v].y - x[v].y};
+            const double len = std::hypot(step[v].x, step[v].y);
+            cut[v] = len > maxStep[v] ? maxStep[v] / len : 1.0;
+        }
+        auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
+            const double toward = step[w].x * ux + step[w].y * uy;
+            if (toward > 0) {
+                cut[w] = std::min(cut[w], SHARE * d / toward);
+            }
+        };
+        for (const Pair& p : pairs) {
+            limit(p.node, p.ux, p.uy, p.distance);
+            limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
+            limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
+        }
         double moved = 0;
-        for (std::uint32_t v = 0; v < all; ++v) {
-            const double dx = target[v].x - x[v].x, dy = target[v].y - x[v].y;
-            const double len = std::hypot(dx, dy);
-            // Strictly below the bound: the rule needs "less than".
-            const double allowed = bound[v] * (1 - 1e-9);
-            const double f = len > allowed ? allowed / len : 1.0;
-            x[v].x += f * dx;
-            x[v].y += f * dy;
-            moved += v < n ? f * len : 0;
+        for (std::uint32_t v = 0; v < n; ++v) {
+            // Strictly below the limit: the rule needs "less than".
+            const double f = cut[v] * (1 - 1e-9);
+            x[v].x += f * step[v].x;
+            x[v].y += f * step[v].y;
+            moved += f * std::hypot(step[v].x, step[v].y);
         }
 
         const bool isLast = it == iterations || moved < 1e-4 * n;
+        if (std::getenv("RE_DEBUG") && (it % CHECK_EVERY == 0 || isLast)) {
+            double mb = 1e300, sb = 0;
+            for (std::uint32_t v = 0; v < n; ++v) { mb = std::min(mb, cut[v]); sb += cut[v]; }
+            std::fprintf(stderr, "it %u moved %g minbound %g meanbound %g\n", it, moved, mb, sb / n);
+        }
         if (it % CHECK_EVERY == 0 || isLast) {
-            if (check()) {
+            if (isPlane(x)) {
                 result.isVerified = true;
                 verified = x;
             } else if (result.isVerified) {
                 // The doubles promised a plane drawing, but the snap to the grid may close a
                 // narrow gap: back to the last drawing the check saw, with shorter steps.
                 x = verified;
-                maxStep *= 0.5;
+                stepShare *= 0.5;
                 if (++failures == 3) {
                     break;
                 }
@@ -394,8 +418,13 @@ RefineResult refine(const EmbeddedGraph& g, const Supergraph* frame, std::vector
             break;
         }
     }
+    if (const char* dump = std::getenv("RE_DUMP")) {
+        FILE* f = std::fopen(dump, "w");
+        for (std::uint32_t v = 0; v < n; ++v) std::fprintf(f, "%u %.17g %.17g\n", v, x[v].x, x[v].y);
+        std::fclose(f);
+    }
     if (result.isVerified) {
-        result.points.assign(verified.begin(), verified.begin() + n);
+        result.points = std::move(verified);
     }
     return result;
 }

@@ -15,6 +15,8 @@
 #include <numbers>
 #include <utility>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "EngineParts.h"
 
@@ -234,6 +236,7 @@ bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x) {
         const double ab = std::hypot(x[b].x - x[a].x, x[b].y - x[a].y);
         const double ac = std::hypot(x[c].x - x[a].x, x[c].y - x[a].y);
         if (!(sense * cross(a, b, c) > 1e-12 * ab * ac) || !(ab > 0) || !(ac > 0)) {
+            if (std::getenv("RE_DEBUG")) std::fprintf(stderr, "tri fail %zu of %zu: sin %g ab %g\n", t/3, s.triangles.size()/3, sense * cross(a, b, c)/(ab*ac), ab);
             return false;
         }
     }
