@@ -24,7 +24,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         start = fallback;
     }
     detail::RefineResult refined = detail::refine(g, std::move(start), isPlane);
-    if (refined.isVerified) {
+    // Some graphs (deeply stacked triangulations) have no plane drawing near what stress asks
+    // for; there the refinement can end worse than Kessan's drawing, which is then kept.
+    if (refined.isVerified && refined.stress < detail::sparseStress(g, fallback)) {
         return std::move(refined.points);
     }
     return fallback;

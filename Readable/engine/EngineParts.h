@@ -60,7 +60,11 @@ bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x);
 struct RefineResult {
     std::vector<Point> points;
     bool isVerified = false;
+    double stress = 0; // the refinement's own sparse stress of points, at their best scale
 };
+
+/// The refinement's sparse stress of any drawing of g, at its best scale. O(n * pivots).
+double sparseStress(const EmbeddedGraph& g, const std::vector<Point>& x);
 
 /// Moves the nodes of a plane drawing `start` of g toward lower stress, never by more than the
 /// clearance rule allows, so every intermediate drawing stays plane in exact terms as long as

@@ -18,8 +18,6 @@
 #include <queue>
 #include <utility>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "EngineParts.h"
 
@@ -61,8 +59,8 @@ void bfs(const EmbeddedGraph& g, std::uint32_t source, std::vector<std::uint32_t
 
 Terms buildTerms(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
-    constexpr std::uint32_t TWO_HOP_LIMIT = 24;
-    const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 40);
+    constexpr std::uint32_t TWO_HOP_LIMIT = 16;
+    const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 24);
 
     std::vector<std::uint32_t> pivots;
     std::vector<std::vector<std::uint32_t>> pivotDist;
@@ -146,6 +144,11 @@ Terms buildTerms(const EmbeddedGraph& g) {
     return t;
 }
 
+// std::hypot guards against overflow that these coordinates never reach, at several times the cost.
+inline double length(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 struct Edge {
     std::uint32_t a, b;
 };
@@ -167,25 +170,44 @@ public:
             hiY = std::max(hiY, p.y);
         }
         const double span = std::max({hiX - loX, hiY - loY, 1e-300});
-        m_order.resize(count);
+        // Long edges go in as pieces of about the mean length, so a box stays near its edge.
+        double total = 0;
+        for (const Edge& e : edges) {
+            total += length(x[e.a].x - x[e.b].x, x[e.a].y - x[e.b].y);
+        }
+        const double piece =
+            std::max(total / static_cast<double>(std::max<std::size_t>(edges.size(), 1)), 1e-300);
+        m_order.clear();
+        m_pieces.clear();
         for (std::uint32_t e = 0; e < count; ++e) {
             const Point &a = x[edges[e].a], &b = x[edges[e].b];
-            const auto qx = static_cast<std::uint32_t>((0.5 * (a.x + b.x) - loX) / span * 65535.0);
-            const auto qy = static_cast<std::uint32_t>((0.5 * (a.y + b.y) - loY) / span * 65535.0);
-            m_order[e] = {spread(qx) | (spread(qy) << 1), e};
+            const double len = length(a.x - b.x, a.y - b.y);
+            const auto parts =
+                static_cast<std::uint32_t>(std::clamp(std::ceil(len / piece), 1.0, 256.0));
+            for (std::uint32_t i = 0; i < parts; ++i) {
+                const double t0 = static_cast<double>(i) / parts,
+                             t1 = static_cast<double>(i + 1) / parts;
+                const Point p0{a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)};
+                const Point p1{a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y)};
+                const auto qx =
+                    static_cast<std::uint32_t>((0.5 * (p0.x + p1.x) - loX) / span * 65535.0);
+                const auto qy =
+                    static_cast<std::uint32_t>((0.5 * (p0.y + p1.y) - loY) / span * 65535.0);
+                const double r = std::max(reach[edges[e].a], reach[edges[e].b]);
+                m_order.push_back(
+                    {spread(qx) | (spread(qy) << 1), static_cast<std::uint32_t>(m_pieces.size())});
+                m_pieces.push_back({e, Box{std::min(p0.x, p1.x) - r, std::min(p0.y, p1.y) - r,
+                                           std::max(p0.x, p1.x) + r, std::max(p0.y, p1.y) + r}});
+            }
         }
         std::sort(m_order.begin(), m_order.end());
         m_leaves = 1;
-        while (m_leaves < count) {
+        while (m_leaves < m_order.size()) {
             m_leaves *= 2;
         }
         m_box.assign(2 * m_leaves, Box{});
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const Edge& e = edges[m_order[i].second];
-            const Point &a = x[e.a], &b = x[e.b];
-            const double r = std::max(reach[e.a], reach[e.b]);
-            m_box[m_leaves + i] = {std::min(a.x, b.x) - r, std::min(a.y, b.y) - r,
-                                   std::max(a.x, b.x) + r, std::max(a.y, b.y) + r};
+        for (std::uint32_t i = 0; i < m_order.size(); ++i) {
+            m_box[m_leaves + i] = m_pieces[m_order[i].second].box;
         }
         for (std::uint32_t i = m_leaves - 1; i >= 1; --i) {
             const Box &l = m_box[2 * i], &r = m_box[2 * i + 1];
@@ -193,6 +215,9 @@ public:
                         std::max(l.hiY, r.hiY)};
         }
     }
+
+    /// Boxes looked at by `near` so far: the work the queries cost.
+    std::uint64_t visits() const { return m_visits; }
 
     /// Calls f(edge) for every edge whose widened box meets the square of half-side r at p.
     template <typename F>
@@ -206,11 +231,12 @@ public:
             const std::uint32_t i = m_stack.back();
             m_stack.pop_back();
             const Box& b = m_box[i];
+            ++m_visits;
             if (p.x + r < b.loX || p.x - r > b.hiX || p.y + r < b.loY || p.y - r > b.hiY) {
                 continue;
             }
             if (i >= m_leaves) {
-                f(m_order[i - m_leaves].second);
+                f(m_pieces[m_order[i - m_leaves].second].edge);
             } else {
                 m_stack.push_back(2 * i);
                 m_stack.push_back(2 * i + 1);
@@ -232,8 +258,14 @@ private:
         return v;
     }
 
+    struct Piece {
+        std::uint32_t edge;
+        Box box;
+    };
+    std::uint64_t m_visits = 0;
     std::uint32_t m_leaves = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order;
+    std::vector<Piece> m_pieces;
     std::vector<Box> m_box;
     std::vector<std::uint32_t> m_stack;
 };
@@ -250,7 +282,7 @@ double segmentDistance(const Point& v, const Point& a, const Point& b, double& t
     const double len2 = ex * ex + ey * ey;
     t = len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(v.x - (a.x + t * ex), v.y - (a.y + t * ey));
+    return length(v.x - (a.x + t * ex), v.y - (a.y + t * ey));
 }
 
 /// The scale at which the drawing's term distances best match the terms' hop distances.
@@ -259,12 +291,26 @@ double bestScale(const Terms& t, const std::vector<Point>& x) {
     for (std::uint32_t v = 0; v + 1 < t.start.size(); ++v) {
         for (std::uint32_t i = t.start[v]; i < t.start[v + 1]; ++i) {
             const Term& term = t.terms[i];
-            const double len = std::hypot(x[v].x - x[term.other].x, x[v].y - x[term.other].y);
+            const double len = length(x[v].x - x[term.other].x, x[v].y - x[term.other].y);
             num += term.weight * term.distance * len;
             den += term.weight * len * len;
         }
     }
     return den > 0 ? num / den : 1.0;
+}
+
+/// The weighted stress of the terms at the drawing's best scale: what the refinement lowers.
+double stressOf(const Terms& t, const std::vector<Point>& x) {
+    const double s = bestScale(t, x);
+    double sum = 0;
+    for (std::uint32_t v = 0; v + 1 < t.start.size(); ++v) {
+        for (std::uint32_t i = t.start[v]; i < t.start[v + 1]; ++i) {
+            const Term& term = t.terms[i];
+            const double len = s * length(x[v].x - x[term.other].x, x[v].y - x[term.other].y);
+            sum += term.weight * (len - term.distance) * (len - term.distance);
+        }
+    }
+    return sum;
 }
 
 } // namespace
@@ -285,11 +331,6 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         }
     }
 
-    if (const char* dump = std::getenv("RE_DUMP0")) {
-        FILE* f = std::fopen(dump, "w");
-        for (std::uint32_t v = 0; v < n; ++v) std::fprintf(f, "%u %.17g %.17g\n", v, x[v].x, x[v].y);
-        std::fclose(f);
-    }
     RefineResult result;
     double stepShare = 0.3;
     constexpr double SHARE = 0.45;
@@ -298,9 +339,14 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
 
+    // Counted, not timed, so the result never depends on the machine: about a few
+    // thousand passes over the graph whatever its size.
+    const std::uint64_t workBudget = 3000ull * (n + edges.size());
+    std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
     std::vector<double> maxStep(n), reach(n), cut(n), room(n);
+    std::vector<double> gap(n, std::numeric_limits<double>::infinity());
     std::vector<Point> step(n);
     std::vector<Pair> pairs;
     for (std::uint32_t it = 1; it <= iterations; ++it) {
@@ -316,7 +362,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 const Term& t = terms.terms[i];
                 const Point& o = x[t.other];
                 const double dx = x[v].x - o.x, dy = x[v].y - o.y;
-                const double len = std::hypot(dx, dy);
+                const double len = length(dx, dy);
                 const double pull = len > 0 ? t.distance / len : 0;
                 sx += t.weight * (o.x + pull * dx);
                 sy += t.weight * (o.y + pull * dy);
@@ -331,16 +377,19 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             double shortest = 1.0;
             for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
                 const Point& o = x[g.adjacency[p]];
-                shortest = std::min(shortest, std::hypot(x[v].x - o.x, x[v].y - o.y));
+                shortest = std::min(shortest, length(x[v].x - o.x, x[v].y - o.y));
             }
-            maxStep[v] = stepShare * shortest;
-            if (shortest == 0 && std::getenv("RE_DEBUG")) std::fprintf(stderr, "zero edge it %u v %u\n", it, v);
+            // Nor much more than the gap to the nearest foreign edge last time: in a crowded
+            // region the reach, and with it the number of pairs, shrinks to the crowd's scale.
+            maxStep[v] = std::min(stepShare * shortest, 2 * gap[v]);
+            gap[v] = std::numeric_limits<double>::infinity();
             room[v] = ROOM;
             reach[v] = maxStep[v] / SHARE;
         }
         tree.build(edges, x, reach);
         pairs.clear();
-        for (std::uint32_t v = 0; v < n; ++v) {
+        const std::size_t pairLimit = 8 * (static_cast<std::size_t>(n) + edges.size());
+        for (std::uint32_t v = 0; v < n && pairs.size() <= pairLimit; ++v) {
             tree.near(x[v], reach[v], [&](std::uint32_t e) {
                 const std::uint32_t a = edges[e].a, b = edges[e].b;
                 if (a == v || b == v) {
@@ -353,6 +402,9 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 const double ux = d > 0 ? (qx - x[v].x) / d : 0;
                 const double uy = d > 0 ? (qy - x[v].y) / d : 0;
                 pairs.push_back({v, e, d, ux, uy});
+                gap[v] = std::min(gap[v], d);
+                gap[a] = std::min(gap[a], d);
+                gap[b] = std::min(gap[b], d);
                 if (d < room[v] && d > 0) {
                     // Too close for the eye and for the snap: push the node and the edge apart,
                     // harder than any pull once the gap is a small share of the room.
@@ -367,11 +419,23 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             });
         }
 
+        if (pairs.size() > pairLimit) {
+            // Too crowded for the reach: memory stays linear, and the next try reaches less.
+            stepShare *= 0.5;
+            work += pairs.size();
+            if (work + tree.visits() > workBudget) {
+                break;
+            }
+            continue;
+        }
+
         // Each step is cut so that no node closes more than SHARE of a gap toward an edge and
         // no edge end more than SHARE of it toward the node; sliding along or away is free.
+        double wanted = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
             step[v] = {target[v].x - x[v].x, target[v].y - x[v].y};
-            const double len = std::hypot(step[v].x, step[v].y);
+            const double len = length(step[v].x, step[v].y);
+            wanted += len;
             cut[v] = len > maxStep[v] ? maxStep[v] / len : 1.0;
         }
         auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
@@ -391,15 +455,14 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             const double f = cut[v] * (1 - 1e-9);
             x[v].x += f * step[v].x;
             x[v].y += f * step[v].y;
-            moved += f * std::hypot(step[v].x, step[v].y);
+            moved += f * length(step[v].x, step[v].y);
         }
 
-        const bool isLast = it == iterations || moved < 1e-4 * n;
-        if (std::getenv("RE_DEBUG") && (it % CHECK_EVERY == 0 || isLast)) {
-            double mb = 1e300, sb = 0;
-            for (std::uint32_t v = 0; v < n; ++v) { mb = std::min(mb, cut[v]); sb += cut[v]; }
-            std::fprintf(stderr, "it %u moved %g minbound %g meanbound %g\n", it, moved, mb, sb / n);
-        }
+        work += terms.terms.size() + 4 * pairs.size() + n;
+        // Converged when the nodes no longer want to move, not when they cannot: a crowded
+        // start moves little per step and still has far to go.
+        const bool isLast =
+            it == iterations || wanted < 1e-3 * n || work + tree.visits() > workBudget;
         if (it % CHECK_EVERY == 0 || isLast) {
             if (isPlane(x)) {
                 result.isVerified = true;
@@ -418,15 +481,15 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             break;
         }
     }
-    if (const char* dump = std::getenv("RE_DUMP")) {
-        FILE* f = std::fopen(dump, "w");
-        for (std::uint32_t v = 0; v < n; ++v) std::fprintf(f, "%u %.17g %.17g\n", v, x[v].x, x[v].y);
-        std::fclose(f);
-    }
     if (result.isVerified) {
         result.points = std::move(verified);
+        result.stress = stressOf(terms, result.points);
     }
     return result;
+}
+
+double sparseStress(const EmbeddedGraph& g, const std::vector<Point>& x) {
+    return stressOf(buildTerms(g), x);
 }
 
 } // namespace svl::readable::detail

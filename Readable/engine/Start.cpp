@@ -15,8 +15,6 @@
 #include <numbers>
 #include <utility>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "EngineParts.h"
 
@@ -60,9 +58,17 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
         }
     }
     const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
+    // The largest face; among equals (every face of a triangulation) the one whose nodes have
+    // the fewest edges, so that hubs, which stress draws near everything, end up inside.
+    std::vector<std::uint64_t> degreeSum(faces, 0);
+    for (std::uint32_t p = 0; p < darts.source.size(); ++p) {
+        const std::uint32_t v = darts.source[p];
+        degreeSum[darts.faceOf[p]] += g.offsets[v + 1] - g.offsets[v];
+    }
     std::uint32_t outer = 0;
     for (std::uint32_t f = 1; f < faces; ++f) {
-        if (darts.faceSize[f] > darts.faceSize[outer]) {
+        if (darts.faceSize[f] > darts.faceSize[outer] ||
+            (darts.faceSize[f] == darts.faceSize[outer] && degreeSum[f] < degreeSum[outer])) {
             outer = f;
         }
     }
@@ -135,31 +141,32 @@ namespace {
 
 /// Solves the barycentric equations of the free nodes, the fixed ones held, starting from x.
 void solveBarycentric(const Supergraph& s, const Supergraph::Rows& r,
-                      const std::vector<char>& isFixed, std::vector<Point>& x) {
+                      const std::vector<char>& isFixed, std::vector<Point>& x,
+                      std::uint32_t maxIterations) {
     const std::uint32_t n = s.nodeCount;
     std::vector<double> diag(n, 0);
+    // The weights in row order, those toward fixed nodes split off (they only enter the
+    // right-hand side), so the product below is one pass over contiguous arrays.
+    std::vector<double> freeWeight(r.column.size()), fixedWeight(r.column.size());
     for (std::uint32_t v = 0; v < n; ++v) {
         for (std::uint32_t q = r.start[v]; q < r.start[v + 1]; ++q) {
-            diag[v] += s.edges[r.edgeOf[q]].w;
+            const double w = s.edges[r.edgeOf[q]].w;
+            diag[v] += w;
+            const bool isFixedColumn = isFixed[r.column[q]] != 0;
+            freeWeight[q] = isFixed[v] || isFixedColumn ? 0 : w;
+            fixedWeight[q] = isFixed[v] || !isFixedColumn ? 0 : w;
         }
     }
-    // A applied to the free part; fixed nodes enter through the residual only.
     auto apply = [&](const std::vector<Point>& in, std::vector<Point>& out, bool withFixed) {
+        const std::vector<double>& weight = freeWeight;
         for (std::uint32_t v = 0; v < n; ++v) {
-            if (isFixed[v]) {
-                out[v] = {0, 0};
-                continue;
-            }
-            double ax = diag[v] * in[v].x;
-            double ay = diag[v] * in[v].y;
+            double ax = isFixed[v] ? 0 : diag[v] * in[v].x;
+            double ay = isFixed[v] ? 0 : diag[v] * in[v].y;
             for (std::uint32_t q = r.start[v]; q < r.start[v + 1]; ++q) {
-                const std::uint32_t u = r.column[q];
-                if (isFixed[u] && !withFixed) {
-                    continue;
-                }
-                const double w = s.edges[r.edgeOf[q]].w;
-                ax -= w * in[u].x;
-                ay -= w * in[u].y;
+                const Point& o = in[r.column[q]];
+                const double w = withFixed ? weight[q] + fixedWeight[q] : weight[q];
+                ax -= w * o.x;
+                ay -= w * o.y;
             }
             out[v] = {ax, ay};
         }
@@ -181,9 +188,9 @@ void solveBarycentric(const Supergraph& s, const Supergraph::Rows& r,
             }
         }
     }
-    const double tolerance = 1e-28 * std::max(bNorm, 1e-300);
-    const std::uint32_t maxIterations = 200 + 20 * static_cast<std::uint32_t>(std::sqrt(n));
-    for (std::uint32_t it = 0; it < maxIterations; ++it) {
+    const double tolerance = 1e-22 * std::max(bNorm, 1e-300);
+    std::uint32_t it = 0;
+    for (; it < maxIterations; ++it) {
         double rr = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
             rr += res[v].x * res[v].x + res[v].y * res[v].y;
@@ -235,8 +242,7 @@ bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x) {
         const std::uint32_t a = s.triangles[t], b = s.triangles[t + 1], c = s.triangles[t + 2];
         const double ab = std::hypot(x[b].x - x[a].x, x[b].y - x[a].y);
         const double ac = std::hypot(x[c].x - x[a].x, x[c].y - x[a].y);
-        if (!(sense * cross(a, b, c) > 1e-12 * ab * ac) || !(ab > 0) || !(ac > 0)) {
-            if (std::getenv("RE_DEBUG")) std::fprintf(stderr, "tri fail %zu of %zu: sin %g ab %g\n", t/3, s.triangles.size()/3, sense * cross(a, b, c)/(ab*ac), ab);
+        if (!(sense * cross(a, b, c) > 1e-14 * ab * ac) || !(ab > 0) || !(ac > 0)) {
             return false;
         }
     }
@@ -299,32 +305,36 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points) {
         x[s.outer[i]] = {std::cos(angle), std::sin(angle)};
         isFixed[s.outer[i]] = 1;
     }
-    solveBarycentric(s, rows, isFixed, x);
-    if (!trianglesAgree(s, x)) {
-        return false;
+    // Conjugate gradients need about sqrt(condition) steps, and the condition of a mesh grows
+    // like its node count; the reweighted solves start from the last drawing and need fewer.
+    const auto steps = static_cast<std::uint32_t>(100 + 4 * std::sqrt(s.nodeCount));
+    solveBarycentric(s, rows, isFixed, x, steps);
+    bool isGood = trianglesAgree(s, x);
+    if (isGood) {
+        points = x;
     }
-    // Long edges pull harder in the next solve, short ones less, toward even lengths; each
-    // round is kept only while every triangle still agrees.
-    std::vector<Point> candidate;
+    // Long edges pull harder in the next solve, short ones less, toward even lengths. A region
+    // that collapsed in doubles is pulled open by its long edges over the rounds; once a
+    // drawing agrees, rounds go on only while they keep agreeing.
     for (int round = 0; round < 4; ++round) {
         double sum = 0;
         for (const auto& e : s.edges) {
-            sum += std::log(std::hypot(x[e.a].x - x[e.b].x, x[e.a].y - x[e.b].y));
+            sum += std::log(std::max(std::hypot(x[e.a].x - x[e.b].x, x[e.a].y - x[e.b].y), 1e-300));
         }
         const double mean = std::exp(sum / static_cast<double>(s.edges.size()));
         for (auto& e : s.edges) {
             const double len = std::hypot(x[e.a].x - x[e.b].x, x[e.a].y - x[e.b].y);
             e.w *= std::clamp(len / mean, 0.25, 4.0);
         }
-        candidate = x;
-        solveBarycentric(s, rows, isFixed, candidate);
-        if (!trianglesAgree(s, candidate)) {
+        solveBarycentric(s, rows, isFixed, x, steps / 4);
+        if (trianglesAgree(s, x)) {
+            isGood = true;
+            points = x;
+        } else if (isGood) {
             break;
         }
-        x.swap(candidate);
     }
-    points = std::move(x);
-    return true;
+    return isGood;
 }
 
 } // namespace svl::readable::detail
