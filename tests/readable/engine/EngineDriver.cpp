@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineTesting.h"
 
 namespace {
 
@@ -76,51 +77,6 @@ bool readInput(const char* edgesPath, const char* csvPath, Input& in) {
     return seen == in.names.size() && !in.names.empty();
 }
 
-/// The rotation of a plane drawing: each node's neighbours counter-clockwise.
-EmbeddedGraph embeddingOf(const Input& in) {
-    const unsigned n = in.edges.nodes;
-    std::vector<std::vector<unsigned>> around(n);
-    for (auto [a, b] : in.edges.edges) {
-        around[a].push_back(b);
-        around[b].push_back(a);
-    }
-    EmbeddedGraph g;
-    g.offsets.push_back(0);
-    for (unsigned v = 0; v < n; ++v) {
-        auto angle = [&](unsigned u) {
-            return std::atan2(static_cast<double>(in.kessan[u].y - in.kessan[v].y),
-                              static_cast<double>(in.kessan[u].x - in.kessan[v].x));
-        };
-        std::sort(around[v].begin(), around[v].end(),
-                  [&](unsigned a, unsigned b) { return angle(a) < angle(b); });
-        g.adjacency.insert(g.adjacency.end(), around[v].begin(), around[v].end());
-        g.offsets.push_back(static_cast<std::uint32_t>(g.adjacency.size()));
-    }
-    return g;
-}
-
-std::vector<svl::test::Point> snap(const std::vector<Point>& p, const svl::test::EdgeList& g,
-                                   double meanEdge) {
-    double sum = 0;
-    bool isIntegral = true;
-    for (const Point& q : p) {
-        isIntegral = isIntegral && q.x == std::round(q.x) && q.y == std::round(q.y);
-    }
-    for (auto [a, b] : g.edges) {
-        sum += std::hypot(p[a].x - p[b].x, p[a].y - p[b].y);
-    }
-    double scale = meanEdge * static_cast<double>(g.edges.size()) / sum;
-    if (isIntegral) {
-        // A grid drawing is only ever scaled by whole numbers, which keeps it plane.
-        scale = std::max(std::floor(scale), 1.0);
-    }
-    std::vector<svl::test::Point> out(p.size());
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        out[i] = {std::llround(p[i].x * scale), std::llround(p[i].y * scale)};
-    }
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,7 +90,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double meanEdge = argc > 4 ? std::stod(argv[4]) : 100.0;
-    const EmbeddedGraph g = embeddingOf(in);
+    const EmbeddedGraph g = svl::readable::test::embeddingOf(in.edges, in.kessan);
     std::vector<Point> fallback(in.kessan.size());
     for (std::size_t i = 0; i < fallback.size(); ++i) {
         fallback[i] = {static_cast<double>(in.kessan[i].x), static_cast<double>(in.kessan[i].y)};
@@ -144,7 +100,7 @@ int main(int argc, char** argv) {
     const svl::readable::PlaneCheck isPlane = [&](const std::vector<Point>& p) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string why;
-        const bool ok = svl::test::isPlaneDrawing(snap(p, in.edges, meanEdge), in.edges, why);
+        const bool ok = svl::readable::test::isPlaneAfterSnap(p, in.edges, why, meanEdge);
         checkSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++checks;
@@ -154,7 +110,7 @@ int main(int argc, char** argv) {
     const std::vector<Point> result = svl::readable::layoutReadable(g, fallback, isPlane);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const auto snapped = snap(result, in.edges, meanEdge);
+    const auto snapped = svl::readable::test::snap(result, in.edges, meanEdge);
     std::string why;
     const bool ok = svl::test::isPlaneDrawing(snapped, in.edges, why);
     bool isFallback = true;
