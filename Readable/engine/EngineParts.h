@@ -54,6 +54,10 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts);
 /// holds a plane drawing of s (one point per node of s).
 bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 
+/// For a tree, a layered drawing that is plane exactly (rows by depth from a centre, strips by
+/// leaves); false, with `points` untouched, when g is not a tree. O(n).
+bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
+
 /// Whether the drawing shows every inner triangle of s turned the same way, with a margin.
 bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x);
 

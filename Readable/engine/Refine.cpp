@@ -60,7 +60,7 @@ void bfs(const EmbeddedGraph& g, std::uint32_t source, std::vector<std::uint32_t
 Terms buildTerms(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
     constexpr std::uint32_t TWO_HOP_LIMIT = 16;
-    const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 24);
+    const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 32);
 
     std::vector<std::uint32_t> pivots;
     std::vector<std::vector<std::uint32_t>> pivotDist;
@@ -333,6 +333,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
 
     RefineResult result;
     double stepShare = 0.3;
+    double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
+    bool isChecked = false;  // whether x is the drawing the check saw last
     constexpr double SHARE = 0.45;
     constexpr double ROOM = 0.3;
     const std::uint32_t iterations = 300;
@@ -341,7 +343,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
 
     // Counted, not timed, so the result never depends on the machine: about a few
     // thousand passes over the graph whatever its size.
-    const std::uint64_t workBudget = 3000ull * (n + edges.size());
+    // Small graphs get a floor of work, cheap in absolute terms.
+    const std::uint64_t workBudget = 3000ull * (n + edges.size()) + 4000000ull;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
@@ -381,14 +384,15 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             }
             // Nor much more than the gap to the nearest foreign edge last time: in a crowded
             // region the reach, and with it the number of pairs, shrinks to the crowd's scale.
-            maxStep[v] = std::min(stepShare * shortest, 2 * gap[v]);
+            maxStep[v] = std::min(stepShare * crowdShare * shortest, 2 * gap[v]);
             gap[v] = std::numeric_limits<double>::infinity();
             room[v] = ROOM;
             reach[v] = maxStep[v] / SHARE;
         }
         tree.build(edges, x, reach);
         pairs.clear();
-        const std::size_t pairLimit = 8 * (static_cast<std::size_t>(n) + edges.size());
+        const std::size_t pairLimit =
+            std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
         for (std::uint32_t v = 0; v < n && pairs.size() <= pairLimit; ++v) {
             tree.near(x[v], reach[v], [&](std::uint32_t e) {
                 const std::uint32_t a = edges[e].a, b = edges[e].b;
@@ -421,13 +425,14 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
 
         if (pairs.size() > pairLimit) {
             // Too crowded for the reach: memory stays linear, and the next try reaches less.
-            stepShare *= 0.5;
+            crowdShare *= 0.5;
             work += pairs.size();
-            if (work + tree.visits() > workBudget) {
+            if (work + tree.visits() / 4 > workBudget) {
                 break;
             }
             continue;
         }
+        crowdShare = std::min(1.0, crowdShare * 1.25);
 
         // Each step is cut so that no node closes more than SHARE of a gap toward an edge and
         // no edge end more than SHARE of it toward the node; sliding along or away is free.
@@ -449,21 +454,21 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
             limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
         }
-        double moved = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
             // Strictly below the limit: the rule needs "less than".
             const double f = cut[v] * (1 - 1e-9);
             x[v].x += f * step[v].x;
             x[v].y += f * step[v].y;
-            moved += f * length(step[v].x, step[v].y);
         }
+        isChecked = false;
 
         work += terms.terms.size() + 4 * pairs.size() + n;
         // Converged when the nodes no longer want to move, not when they cannot: a crowded
         // start moves little per step and still has far to go.
         const bool isLast =
-            it == iterations || wanted < 1e-3 * n || work + tree.visits() > workBudget;
+            it == iterations || wanted < 1e-3 * n || work + tree.visits() / 4 > workBudget;
         if (it % CHECK_EVERY == 0 || isLast) {
+            isChecked = true;
             if (isPlane(x)) {
                 result.isVerified = true;
                 verified = x;
@@ -480,6 +485,10 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         if (isLast) {
             break;
         }
+    }
+    if (!isChecked && isPlane(x)) {
+        result.isVerified = true;
+        verified = x;
     }
     if (result.isVerified) {
         result.points = std::move(verified);

@@ -338,3 +338,69 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points) {
 }
 
 } // namespace svl::readable::detail
+
+namespace svl::readable::detail {
+
+bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points) {
+    const std::uint32_t n = g.nodeCount();
+    if (g.adjacency.size() != 2 * static_cast<std::size_t>(n - 1)) {
+        return false;
+    }
+    std::vector<std::uint32_t> parent(n), order;
+    order.reserve(n);
+    auto bfs = [&](std::uint32_t root) {
+        std::fill(parent.begin(), parent.end(), UINT32_MAX);
+        order.clear();
+        parent[root] = root;
+        order.push_back(root);
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            const std::uint32_t v = order[head];
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                if (parent[g.adjacency[p]] == UINT32_MAX) {
+                    parent[g.adjacency[p]] = v;
+                    order.push_back(g.adjacency[p]);
+                }
+            }
+        }
+    };
+    // The root is the middle of a longest path, so the layers are as few as they can be.
+    bfs(0);
+    const std::uint32_t end = order.back();
+    bfs(end);
+    std::uint32_t far = order.back();
+    std::vector<std::uint32_t> longest;
+    for (std::uint32_t v = far; v != end; v = parent[v]) {
+        longest.push_back(v);
+    }
+    longest.push_back(end);
+    bfs(longest[longest.size() / 2]);
+
+    // Each subtree gets a strip as wide as its leaves, children's strips side by side inside
+    // their parent's, each node at its strip's middle on the row of its depth. Between two
+    // rows the edges keep the order of their ends, so none cross; every coordinate is a
+    // multiple of one half, exact in doubles.
+    std::vector<double> leaves(n, 0), left(n, 0), depth(n, 0);
+    for (std::size_t i = order.size(); i-- > 0;) {
+        const std::uint32_t v = order[i];
+        leaves[v] = std::max(leaves[v], 1.0);
+        if (i > 0) {
+            leaves[parent[v]] += leaves[v];
+        }
+    }
+    std::vector<double> next(n, 0);
+    next[order[0]] = 0;
+    points.assign(n, {});
+    for (const std::uint32_t v : order) {
+        if (v != order[0]) {
+            const std::uint32_t p = parent[v];
+            left[v] = next[p];
+            next[p] += leaves[v];
+            depth[v] = depth[p] + 1;
+        }
+        next[v] = left[v];
+        points[v] = {left[v] + 0.5 * leaves[v], -depth[v]};
+    }
+    return true;
+}
+
+} // namespace svl::readable::detail
