@@ -344,7 +344,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     // Counted, not timed, so the result never depends on the machine: about a few
     // thousand passes over the graph whatever its size.
     // Small graphs get a floor of work, cheap in absolute terms.
-    const std::uint64_t workBudget = 3000ull * (n + edges.size()) + 4000000ull;
+    const std::uint64_t workBudget = 1500ull * (n + edges.size()) + 4000000ull;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
