@@ -170,6 +170,9 @@ public:
             hiY = std::max(hiY, p.y);
         }
         const double span = std::max({hiX - loX, hiY - loY, 1e-300});
+        m_loX = loX;
+        m_loY = loY;
+        m_span = span;
         // Long edges go in as pieces of about the mean length, so a box stays near its edge.
         double total = 0;
         for (const Edge& e : edges) {
@@ -201,18 +204,40 @@ public:
             }
         }
         std::sort(m_order.begin(), m_order.end());
+        m_sorted.resize(m_order.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            m_sorted[i] = m_pieces[m_order[i].second];
+        }
+        const std::size_t buckets = (m_sorted.size() + BUCKET - 1) / BUCKET;
         m_leaves = 1;
-        while (m_leaves < m_order.size()) {
+        while (m_leaves < buckets) {
             m_leaves *= 2;
         }
         m_box.assign(2 * m_leaves, Box{});
-        for (std::uint32_t i = 0; i < m_order.size(); ++i) {
-            m_box[m_leaves + i] = m_pieces[m_order[i].second].box;
+        for (std::size_t i = 0; i < m_sorted.size(); ++i) {
+            Box& b = m_box[m_leaves + i / BUCKET];
+            const Box& p = m_sorted[i].box;
+            b = {std::min(b.loX, p.loX), std::min(b.loY, p.loY), std::max(b.hiX, p.hiX),
+                 std::max(b.hiY, p.hiY)};
         }
         for (std::uint32_t i = m_leaves - 1; i >= 1; --i) {
             const Box &l = m_box[2 * i], &r = m_box[2 * i + 1];
             m_box[i] = {std::min(l.loX, r.loX), std::min(l.loY, r.loY), std::max(l.hiX, r.hiX),
                         std::max(l.hiY, r.hiY)};
+        }
+    }
+
+    /// The nodes in the Morton order of the last build, so that consecutive queries walk the
+    /// same branches of the tree while they are in the cache.
+    void spatialOrder(const std::vector<Point>& x, std::vector<std::uint32_t>& order) {
+        m_nodeKeys.resize(x.size());
+        for (std::uint32_t v = 0; v < x.size(); ++v) {
+            m_nodeKeys[v] = {keyOf(x[v]), v};
+        }
+        std::sort(m_nodeKeys.begin(), m_nodeKeys.end());
+        order.resize(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            order[i] = m_nodeKeys[i].second;
         }
     }
 
@@ -236,7 +261,15 @@ public:
                 continue;
             }
             if (i >= m_leaves) {
-                f(m_pieces[m_order[i - m_leaves].second].edge);
+                const std::size_t first = (i - m_leaves) * BUCKET;
+                const std::size_t last = std::min(first + BUCKET, m_sorted.size());
+                for (std::size_t k = first; k < last; ++k) {
+                    const Box& q = m_sorted[k].box;
+                    if (!(p.x + r < q.loX || p.x - r > q.hiX || p.y + r < q.loY ||
+                          p.y - r > q.hiY)) {
+                        f(m_sorted[k].edge);
+                    }
+                }
             } else {
                 m_stack.push_back(2 * i);
                 m_stack.push_back(2 * i + 1);
@@ -249,6 +282,12 @@ private:
         // Empty: meets nothing.
         double loX = 1e300, loY = 1e300, hiX = -1e300, hiY = -1e300;
     };
+    std::uint32_t keyOf(const Point& p) const {
+        const double fx = std::clamp((p.x - m_loX) / m_span, 0.0, 1.0);
+        const double fy = std::clamp((p.y - m_loY) / m_span, 0.0, 1.0);
+        return spread(static_cast<std::uint32_t>(fx * 65535.0)) |
+               (spread(static_cast<std::uint32_t>(fy * 65535.0)) << 1);
+    }
     static std::uint32_t spread(std::uint32_t v) {
         v &= 0xffff;
         v = (v | (v << 8)) & 0x00ff00ff;
@@ -263,9 +302,12 @@ private:
         Box box;
     };
     std::uint64_t m_visits = 0;
+    double m_loX = 0, m_loY = 0, m_span = 1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nodeKeys;
     std::uint32_t m_leaves = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order;
-    std::vector<Piece> m_pieces;
+    std::vector<Piece> m_pieces, m_sorted;
+    static constexpr std::size_t BUCKET = 8; // pieces per leaf, scanned in a row
     std::vector<Box> m_box;
     std::vector<std::uint32_t> m_stack;
 };
@@ -352,6 +394,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     std::vector<double> gap(n, std::numeric_limits<double>::infinity());
     std::vector<Point> step(n);
     std::vector<Pair> pairs;
+    std::vector<std::uint32_t> nodeOrder;
     for (std::uint32_t it = 1; it <= iterations; ++it) {
         // A similarity keeps the drawing plane, so the scale is set exactly each time and the
         // steps only have to change the shape.
@@ -393,7 +436,9 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         pairs.clear();
         const std::size_t pairLimit =
             std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
-        for (std::uint32_t v = 0; v < n && pairs.size() <= pairLimit; ++v) {
+        tree.spatialOrder(x, nodeOrder);
+        for (std::size_t i = 0; i < n && pairs.size() <= pairLimit; ++i) {
+            const std::uint32_t v = nodeOrder[i];
             tree.near(x[v], reach[v], [&](std::uint32_t e) {
                 const std::uint32_t a = edges[e].a, b = edges[e].b;
                 if (a == v || b == v) {
@@ -405,7 +450,10 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 const double qy = x[a].y + t * (x[b].y - x[a].y);
                 const double ux = d > 0 ? (qx - x[v].x) / d : 0;
                 const double uy = d > 0 ? (qy - x[v].y) / d : 0;
-                pairs.push_back({v, e, d, ux, uy});
+                // Farther than all three can move, the pair cannot bind.
+                if (SHARE * d < std::max({maxStep[v], maxStep[a], maxStep[b]})) {
+                    pairs.push_back({v, e, d, ux, uy});
+                }
                 gap[v] = std::min(gap[v], d);
                 gap[a] = std::min(gap[a], d);
                 gap[b] = std::min(gap[b], d);
@@ -427,7 +475,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             // Too crowded for the reach: memory stays linear, and the next try reaches less.
             crowdShare *= 0.5;
             work += pairs.size();
-            if (work + tree.visits() / 4 > workBudget) {
+            if (work + tree.visits() > workBudget) {
                 break;
             }
             continue;
@@ -466,7 +514,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         // Converged when the nodes no longer want to move, not when they cannot: a crowded
         // start moves little per step and still has far to go.
         const bool isLast =
-            it == iterations || wanted < 1e-3 * n || work + tree.visits() / 4 > workBudget;
+            it == iterations || wanted < 1e-3 * n || work + tree.visits() > workBudget;
         if (it % CHECK_EVERY == 0 || isLast) {
             isChecked = true;
             if (isPlane(x)) {
