@@ -2,6 +2,7 @@
 
 #include <GraphBuilders.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -193,13 +194,33 @@ TEST(ReadableEngine, FailingChecksGiveBackAVerifiedDrawing) {
     }
 }
 
+// Run on a thread with a small stack: anything that recursed once per node would run out of
+// it here, where the ten-million-node graphs of the scale tests would take too long.
 TEST(ReadableEngine, LongPathAndBigStarNeedNoDeepStack) {
-    for (const EdgeList& list : {svl::test::path(20000), svl::test::star(20000)}) {
+    for (const EdgeList& list : {svl::test::path(6000), svl::test::star(6000)}) {
         const Prepared p = prepare(list);
-        const Outcome run = layOut(p);
-        ASSERT_EQ(run.points.size(), list.nodes);
+        struct Job {
+            const Prepared* p;
+            Outcome outcome;
+        } job{&p, {}};
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* arg) -> void* {
+                          auto* j = static_cast<Job*>(arg);
+                          j->outcome = layOut(*j->p);
+                          return nullptr;
+                      },
+                      &job),
+                  0);
+        ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        pthread_attr_destroy(&attributes);
+        ASSERT_EQ(job.outcome.points.size(), list.nodes);
         std::string why;
-        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(run.points, list, why)) << why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(job.outcome.points, list, why)) << why;
     }
 }
 
