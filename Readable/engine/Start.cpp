@@ -316,7 +316,9 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points) {
     // Long edges pull harder in the next solve, short ones less, toward even lengths. A region
     // that collapsed in doubles is pulled open by its long edges over the rounds; once a
     // drawing agrees, rounds go on only while they keep agreeing.
-    for (int round = 0; round < 4; ++round) {
+    // Each round costs a solve; on big graphs one has to do.
+    const int rounds = s.nodeCount > 20000 ? 1 : 4;
+    for (int round = 0; round < rounds; ++round) {
         double sum = 0;
         for (const auto& e : s.edges) {
             sum += std::log(std::max(std::hypot(x[e.a].x - x[e.b].x, x[e.a].y - x[e.b].y), 1e-300));
