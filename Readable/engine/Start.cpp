@@ -402,6 +402,16 @@ bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points) {
         next[v] = left[v];
         points[v] = {left[v] + 0.5 * leaves[v], -depth[v]};
     }
+    // Squeezed to a square: a stretch along one axis keeps a drawing plane, and the
+    // refinement then starts nearer the round shape stress gives a tree. The gaps are whole
+    // halves against rounding errors of one part in 2^52, so the doubles stay faithful.
+    const double width = leaves[order[0]];
+    const double height = depth[order.back()] + 1;
+    if (width > height) {
+        for (Point& q : points) {
+            q.x *= height / width;
+        }
+    }
     return true;
 }
 
