@@ -3,7 +3,9 @@
 // engine with an exact check and writes the snapped result as node,x,y.
 //
 //   readable_engine_driver GRAPH.edges KESSAN.csv OUT.csv [MEAN_EDGE]
+//   readable_engine_driver --generate FAMILY NODES SEED OUT.edges   (a tests/support family)
 
+#include <Generators.h>
 #include <Geometry.h>
 
 #include <algorithm>
@@ -80,6 +82,21 @@ bool readInput(const char* edgesPath, const char* csvPath, Input& in) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "--generate") {
+        for (svl::test::Family f : svl::test::allPlanarFamilies()) {
+            if (std::string(svl::test::familyName(f)) == argv[2]) {
+                const auto list = svl::test::planarFamily(
+                    f, static_cast<unsigned>(std::stoul(argv[3])), std::stoull(argv[4]));
+                std::ofstream out(argv[5]);
+                for (auto [a, b] : list.edges) {
+                    out << a << ' ' << b << '\n';
+                }
+                return 0;
+            }
+        }
+        std::cerr << argv[2] << ": no such family\n";
+        return 2;
+    }
     if (argc < 4) {
         std::cerr << "usage: readable_engine_driver GRAPH.edges KESSAN.csv OUT.csv [MEAN_EDGE]\n";
         return 2;

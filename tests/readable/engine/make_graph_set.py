@@ -1,6 +1,11 @@
 #!/usr/bin/python3
-"""Writes the engine's development graph set (seeded) as edge lists into the folder given."""
+"""Writes the engine's development graph set (seeded) as edge lists into the folder given.
+
+make_graph_set.py FOLDER [DRIVER]: with the path of readable_engine_driver, also the random
+triangulations and outerplanar graphs of tests/support (insertion and flips), which the
+driver writes."""
 import os
+import subprocess
 import random
 import sys
 
@@ -68,7 +73,7 @@ def sparse_planar(n, seed, keep):
     return h
 
 
-def main(folder):
+def main(folder, driver):
     os.makedirs(folder, exist_ok=True)
     graphs = {
         "tri50": random_triangulation(50, 1),
@@ -97,8 +102,16 @@ def main(folder):
         with open(os.path.join(folder, name + ".edges"), "w") as f:
             for a, b in g.edges():
                 f.write(f"{a} {b}\n")
-    print(len(graphs), "graphs in", folder)
+    count = len(graphs)
+    if driver:
+        for family, n, seed, name in (("Triangulation", 1000, 5, "suptri1000"),
+                                      ("Triangulation", 5000, 6, "suptri5000"),
+                                      ("Outerplanar", 2000, 7, "supouter2000")):
+            subprocess.run([driver, "--generate", family, str(n), str(seed),
+                            os.path.join(folder, name + ".edges")], check=True)
+            count += 1
+    print(count, "graphs in", folder)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)
