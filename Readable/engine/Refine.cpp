@@ -3,19 +3,25 @@
 // of their regions) with the localized update of Gansner, Koren and North, applied to all nodes
 // at once, every step cut to the clearance rule below.
 //
-// Clearance rule: if node v and edge ab are d apart and v, a and b each move in a straight line
-// by less than 0.45 d, every point of the moving segment stays within 0.45 d of where it was,
-// so v and the segment stay at least 0.1 d apart. A first contact between two segments always
-// involves an end, so bounding every node against every foreign edge within reach keeps the
-// drawing plane. Only pairs closer than maxStep / 0.45 can bind; they are found in a hashed
-// uniform grid of that cell size, each edge entered into the cells of points sampled along it
-// at most one cell apart, each node looking at the 5 x 5 cells around its own.
+// Clearance rule: let node v and edge ab be d apart, u the direction from v to the closest point
+// of ab. The segment lies beyond the line at distance d across u. If v advances along u by less
+// than 0.45 d and a and b each come back along u by less than 0.45 d, every point of the moving
+// segment does too (it is a mix of a and b), so the two stay apart by a line at all times;
+// sideways and backward motion is free. A first contact between two segments always involves
+// an end, so bounding every node against every foreign edge it could reach keeps the drawing
+// plane. A node's move is also capped (maxStep, a share of its shortest edge and twice its last
+// gap), so only pairs closer than maxStep / 0.45 for one of the three can bind. They are found
+// in a bounding-box hierarchy over pieces of the edges, queried in Morton order; nodes closer
+// than a fixed room to a foreign edge are pushed away from it, harder the closer they are, so
+// gaps do not shrink to nothing (and survive the snap to the grid).
+//
+// Layout: coordinates, targets and steps in arrays by node; the terms in compressed rows; the
+// pairs of one iteration in one reused array, capped at a multiple of n + m.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -383,9 +389,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
 
-    // Counted, not timed, so the result never depends on the machine: about a few
-    // thousand passes over the graph whatever its size.
-    // Small graphs get a floor of work, cheap in absolute terms.
+    // Counted, not timed, so the result never depends on the machine: the same number of
+    // passes over the graph, about, whatever its size, and a floor of work for small graphs.
     const std::uint64_t workBudget = 1500ull * (n + edges.size()) + 4000000ull;
     std::uint64_t work = 0;
     SegmentTree tree;

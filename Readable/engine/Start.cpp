@@ -8,6 +8,9 @@
 //
 // The supergraph is a plain weighted edge list, then compressed rows; the solve is conjugate
 // gradients with a Jacobi preconditioner on both coordinates at once.
+//
+// A tree also has a start of its own, layered by depth from its centre (see layeredTreeStart):
+// its one face makes the barycentric drawing crowd every node toward the ring.
 
 #include <algorithm>
 #include <cmath>
