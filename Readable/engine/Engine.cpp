@@ -8,9 +8,34 @@
 
 namespace svl::readable {
 
+namespace {
+
+/// What the engine relies on and can afford to look at: at least three nodes, every range and
+/// neighbour in bounds, one fallback point per node. The frame promises more (simple, planar,
+/// connected, the rotation an embedding); that much it has checked itself.
+bool isWellFormed(const EmbeddedGraph& g, const std::vector<Point>& fallback) {
+    if (g.offsets.size() < 4 || g.offsets.front() != 0 || g.offsets.back() != g.adjacency.size() ||
+        fallback.size() != g.offsets.size() - 1) {
+        return false;
+    }
+    for (std::size_t v = 0; v + 1 < g.offsets.size(); ++v) {
+        if (g.offsets[v] >= g.offsets[v + 1]) {
+            return false; // a connected graph of three nodes or more has no isolated node
+        }
+    }
+    for (const std::uint32_t u : g.adjacency) {
+        if (u >= fallback.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Point>& fallback,
                                   const PlaneCheck& isPlane) {
-    if (g.nodeCount() < 3) {
+    if (!isWellFormed(g, fallback)) {
         return fallback;
     }
     // Some graphs (deeply stacked triangulations) have no plane drawing near what stress asks

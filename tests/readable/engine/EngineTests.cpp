@@ -196,6 +196,32 @@ TEST(ReadableEngine, FailingChecksGiveBackAVerifiedDrawing) {
 
 // Run on a thread with a small stack: anything that recursed once per node would run out of
 // it here, where the ten-million-node graphs of the scale tests would take too long.
+// What the frame should never hand over still gives back the fallback, without a crash.
+TEST(ReadableEngine, MalformedInputGivesTheFallback) {
+    const std::vector<Point> three{{0, 0}, {2, 0}, {1, 1}};
+    const EmbeddedGraph triangle{{0, 2, 4, 6}, {1, 2, 2, 0, 0, 1}};
+    const auto noCheck = [](const std::vector<Point>&) { return true; };
+    struct Bad {
+        const char* what;
+        EmbeddedGraph g;
+        std::vector<Point> fallback;
+    };
+    const Bad cases[] = {
+        {"no nodes", {}, {}},
+        {"no offsets at all", {{}, {}}, {}},
+        {"two nodes", {{0, 1, 2}, {1, 0}}, {{0, 0}, {1, 0}}},
+        {"neighbour out of range", {{0, 2, 4, 6}, {1, 7, 2, 0, 0, 1}}, three},
+        {"offsets past the end", {{0, 2, 4, 9}, {1, 2, 2, 0, 0, 1}}, three},
+        {"isolated node", {{0, 1, 1, 2}, {2, 0}}, three},
+        {"too few fallback points", triangle, {{0, 0}, {2, 0}}},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(
+            isSameDrawing(svl::readable::layoutReadable(c.g, c.fallback, noCheck), c.fallback));
+    }
+}
+
 TEST(ReadableEngine, LongPathAndBigStarNeedNoDeepStack) {
     for (const EdgeList& list : {svl::test::path(6000), svl::test::star(6000)}) {
         const Prepared p = prepare(list);
