@@ -1,0 +1,253 @@
+#include <sorvel/LayoutProperty.h>
+
+#include <GraphBuilders.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "EngineTesting.h"
+#include "KessanTesting.h"
+
+namespace {
+
+using svl::readable::EmbeddedGraph;
+using svl::readable::Point;
+using svl::test::EdgeList;
+using svl::test::Family;
+
+/// A connected planar graph with what the frame hands the engine: its embedding and Kessan's
+/// drawing as the fallback.
+struct Prepared {
+    EdgeList list;
+    EmbeddedGraph g;
+    std::vector<Point> fallback;
+};
+
+Prepared prepare(const EdgeList& list) {
+    auto built = svl::test::build(list);
+    svl::LayoutProperty layout(built.graph.get());
+    Kessan kessan = svl::test::kessanFor(built.graph.get(), &layout);
+    EXPECT_TRUE(kessan.run());
+    std::vector<svl::test::Point> grid;
+    std::string why;
+    EXPECT_TRUE(svl::test::gridPoints(*built.graph, layout, built.nodes, grid, why)) << why;
+    Prepared p{list, svl::readable::test::embeddingOf(list, grid), {}};
+    for (const auto& q : grid) {
+        p.fallback.push_back({static_cast<double>(q.x), static_cast<double>(q.y)});
+    }
+    return p;
+}
+
+/// n / 3 triangles, each inside the last, joined as an octahedron's rings are: the family on
+/// which barycentric drawings collapse fastest in doubles.
+EdgeList nestedTriangles(unsigned levels) {
+    EdgeList g{3 * levels, {}};
+    for (unsigned i = 0; i < levels; ++i) {
+        for (unsigned k = 0; k < 3; ++k) {
+            g.edges.emplace_back(3 * i + k, 3 * i + (k + 1) % 3);
+            if (i > 0) {
+                g.edges.emplace_back(3 * (i - 1) + k, 3 * i + k);
+                g.edges.emplace_back(3 * (i - 1) + k, 3 * i + (k + 1) % 3);
+            }
+        }
+    }
+    return g;
+}
+
+bool isSameDrawing(const std::vector<Point>& a, const std::vector<Point>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& p, auto& q) {
+               return p.x == q.x && p.y == q.y;
+           });
+}
+
+struct Outcome {
+    std::vector<Point> points;
+    unsigned checks = 0;
+    bool isAlwaysChecked = true; // every returned drawing came from a check that passed
+};
+
+Outcome layOut(const Prepared& p) {
+    Outcome run;
+    std::vector<std::vector<Point>> passed{p.fallback};
+    run.points = svl::readable::layoutReadable(p.g, p.fallback, [&](const std::vector<Point>& x) {
+        ++run.checks;
+        std::string why;
+        const bool ok = svl::readable::test::isPlaneAfterSnap(x, p.list, why);
+        if (ok) {
+            passed.push_back(x);
+        }
+        return ok;
+    });
+    run.isAlwaysChecked = false;
+    for (const auto& x : passed) {
+        run.isAlwaysChecked = run.isAlwaysChecked || isSameDrawing(x, run.points);
+    }
+    return run;
+}
+
+struct Shape {
+    std::string label;
+    EdgeList list;
+};
+
+std::vector<Shape> shapes() {
+    std::vector<Shape> out;
+    for (Family f : {Family::Triangulation, Family::Grid, Family::Tree, Family::Path, Family::Star,
+                     Family::Cycle, Family::Outerplanar, Family::Wheel}) {
+        for (unsigned n : {3u, 4u, 5u, 7u, 12u, 33u, 120u, 400u}) {
+            for (std::uint64_t seed = 0; seed < (n <= 33 ? 3u : 1u); ++seed) {
+                out.push_back({svl::test::caseLabel(f, n, seed),
+                               svl::test::relabel(svl::test::planarFamily(f, n, seed), seed)});
+            }
+        }
+    }
+    for (unsigned levels : {2u, 5u, 40u}) {
+        out.push_back(
+            {"Nested triangles levels=" + std::to_string(levels), nestedTriangles(levels)});
+    }
+    return out;
+}
+
+TEST(ReadableEngine, EveryShapeGetsAPlaneDrawingThatPassedTheCheck) {
+    for (const Shape& s : shapes()) {
+        SCOPED_TRACE(s.label);
+        ASSERT_EQ(svl::test::componentCount(s.list), 1u);
+        const Prepared p = prepare(s.list);
+        const Outcome run = layOut(p);
+        ASSERT_EQ(run.points.size(), s.list.nodes);
+        EXPECT_TRUE(run.isAlwaysChecked);
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(run.points, s.list, why)) << why;
+    }
+}
+
+// The refinement's step rule alone keeps the drawing plane: with a check that accepts
+// anything, the last drawing is still plane on a grid fine enough to show the doubles.
+TEST(ReadableEngine, StepsKeepTheDrawingPlaneWithoutTheCheck) {
+    for (const Shape& s : shapes()) {
+        if (s.list.nodes > 150) {
+            continue;
+        }
+        SCOPED_TRACE(s.label);
+        const Prepared p = prepare(s.list);
+        const auto result = svl::readable::layoutReadable(
+            p.g, p.fallback, [](const std::vector<Point>&) { return true; });
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(result, s.list, why, 1e6)) << why;
+    }
+}
+
+TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
+    for (Family f : {Family::Triangulation, Family::Tree, Family::Outerplanar}) {
+        const EdgeList list = svl::test::planarFamily(f, 300, 11);
+        SCOPED_TRACE(svl::test::caseLabel(f, 300, 11));
+        const Prepared p = prepare(list);
+        const Outcome first = layOut(p);
+        const Outcome second = layOut(p);
+        ASSERT_EQ(first.points.size(), second.points.size());
+        for (std::size_t i = 0; i < first.points.size(); ++i) {
+            ASSERT_EQ(first.points[i].x, second.points[i].x) << "node " << i;
+            ASSERT_EQ(first.points[i].y, second.points[i].y) << "node " << i;
+        }
+    }
+}
+
+TEST(ReadableEngine, ReadableDrawingOfAGridIsNotKessans) {
+    // A mesh is the easy case: the engine must really lay it out, not fall back.
+    const Prepared p = prepare(svl::test::grid(12, 12));
+    const Outcome run = layOut(p);
+    bool isFallback = true;
+    for (std::size_t i = 0; i < run.points.size(); ++i) {
+        isFallback =
+            isFallback && run.points[i].x == p.fallback[i].x && run.points[i].y == p.fallback[i].y;
+    }
+    EXPECT_FALSE(isFallback);
+}
+
+// A check that never passes, or passes only at first, must end in a drawing it passed (at
+// worst the fallback), after a bounded number of calls.
+TEST(ReadableEngine, FailingChecksGiveBackAVerifiedDrawing) {
+    const Prepared p = prepare(svl::test::grid(10, 10));
+    for (unsigned passes : {0u, 1u, 2u}) {
+        SCOPED_TRACE("checks that pass: " + std::to_string(passes));
+        unsigned calls = 0;
+        std::vector<std::vector<Point>> passed{p.fallback};
+        const auto result =
+            svl::readable::layoutReadable(p.g, p.fallback, [&](const std::vector<Point>& x) {
+                if (++calls > passes) {
+                    return false;
+                }
+                passed.push_back(x);
+                return true;
+            });
+        EXPECT_LT(calls, 1000u);
+        bool isPassed = false;
+        for (const auto& x : passed) {
+            isPassed = isPassed || isSameDrawing(x, result);
+        }
+        EXPECT_TRUE(isPassed);
+    }
+}
+
+// Run on a thread with a small stack: anything that recursed once per node would run out of
+// it here, where the ten-million-node graphs of the scale tests would take too long.
+// What the frame should never hand over still gives back the fallback, without a crash.
+TEST(ReadableEngine, MalformedInputGivesTheFallback) {
+    const std::vector<Point> three{{0, 0}, {2, 0}, {1, 1}};
+    const EmbeddedGraph triangle{{0, 2, 4, 6}, {1, 2, 2, 0, 0, 1}};
+    const auto noCheck = [](const std::vector<Point>&) { return true; };
+    struct Bad {
+        const char* what;
+        EmbeddedGraph g;
+        std::vector<Point> fallback;
+    };
+    const Bad cases[] = {
+        {"no nodes", {}, {}},
+        {"no offsets at all", {{}, {}}, {}},
+        {"two nodes", {{0, 1, 2}, {1, 0}}, {{0, 0}, {1, 0}}},
+        {"neighbour out of range", {{0, 2, 4, 6}, {1, 7, 2, 0, 0, 1}}, three},
+        {"offsets past the end", {{0, 2, 4, 9}, {1, 2, 2, 0, 0, 1}}, three},
+        {"isolated node", {{0, 1, 1, 2}, {2, 0}}, three},
+        {"too few fallback points", triangle, {{0, 0}, {2, 0}}},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(
+            isSameDrawing(svl::readable::layoutReadable(c.g, c.fallback, noCheck), c.fallback));
+    }
+}
+
+TEST(ReadableEngine, LongPathAndBigStarNeedNoDeepStack) {
+    for (const EdgeList& list : {svl::test::path(6000), svl::test::star(6000)}) {
+        const Prepared p = prepare(list);
+        struct Job {
+            const Prepared* p;
+            Outcome outcome;
+        } job{&p, {}};
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* arg) -> void* {
+                          auto* j = static_cast<Job*>(arg);
+                          j->outcome = layOut(*j->p);
+                          return nullptr;
+                      },
+                      &job),
+                  0);
+        ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        pthread_attr_destroy(&attributes);
+        ASSERT_EQ(job.outcome.points.size(), list.nodes);
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(job.outcome.points, list, why)) << why;
+    }
+}
+
+} // namespace
