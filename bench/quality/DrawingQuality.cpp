@@ -159,20 +159,21 @@ std::uint64_t foldedPairs(const Drawing& d, const Adjacency& a) {
     return pairs;
 }
 
-// The quadtree: segments are the edges, then one zero-length segment per degree-0 node, so a
-// leaf holding both finds a node inside an edge.
+// The quadtree's items: the edges as segments, then every node as a point, so that a leaf
+// holding a node and an edge can test whether the node lies inside the edge (degree 0) and
+// how far from it the node is.
 struct Box {
     double x0, y0, x1, y1;
 };
 
 struct Segments {
     std::vector<Pt> a, b;
-    std::vector<std::uint32_t> u, v; // ends; for a degree-0 node u == v
+    std::vector<std::uint32_t> u, v; // ends; a node's point has u == v
     std::vector<double> ax, ay, bx, by;
     std::size_t edgeCount = 0;
 };
 
-Segments segmentsOf(const Drawing& d, const std::vector<std::uint32_t>& deg) {
+Segments segmentsOf(const Drawing& d) {
     Segments s;
     const auto add = [&](std::uint32_t u, std::uint32_t v) {
         s.a.push_back(at(d, u));
@@ -189,20 +190,18 @@ Segments segmentsOf(const Drawing& d, const std::vector<std::uint32_t>& deg) {
     }
     s.edgeCount = d.edges.size();
     for (std::uint32_t v = 0; v < d.nodeCount(); ++v) {
-        if (deg[v] == 0) {
-            add(v, v);
-        }
+        add(v, v);
     }
     return s;
 }
 
-// Conservative: true whenever the closed segment i touches the closed box, possibly more often.
-// The box arrives widened by far more than the rounding of the doubles, so a segment touching
-// the exact box always passes both tests.
-bool touchesBox(const Segments& s, std::size_t i, const Box& box) {
+// Conservative: true whenever some point of segment i lies within `reach` of the closed box,
+// possibly more often. The box arrives widened by far more than the rounding of the doubles,
+// so a segment within reach of the exact box always passes both tests.
+bool touchesBox(const Segments& s, std::size_t i, const Box& box, double reach) {
     const double ax = s.ax[i], ay = s.ay[i], bx = s.bx[i], by = s.by[i];
-    if (std::max(ax, bx) < box.x0 || std::min(ax, bx) > box.x1 || std::max(ay, by) < box.y0 ||
-        std::min(ay, by) > box.y1) {
+    if (std::max(ax, bx) < box.x0 - reach || std::min(ax, bx) > box.x1 + reach ||
+        std::max(ay, by) < box.y0 - reach || std::min(ay, by) > box.y1 + reach) {
         return false;
     }
     const double dx = bx - ax, dy = by - ay;
@@ -210,24 +209,22 @@ bool touchesBox(const Segments& s, std::size_t i, const Box& box) {
         dx * (box.y0 - ay) - dy * (box.x0 - ax), dx * (box.y0 - ay) - dy * (box.x1 - ax),
         dx * (box.y1 - ay) - dy * (box.x0 - ax), dx * (box.y1 - ay) - dy * (box.x1 - ax)};
     const auto [lo, hi] = std::minmax_element(side.begin(), side.end());
-    return *lo <= 0 && *hi >= 0;
+    // side / |ab| is a corner's signed distance from the segment's line.
+    const double margin = reach > 0 ? reach * std::sqrt(dx * dx + dy * dy) : 0;
+    return *lo <= margin && *hi >= -margin;
 }
 
-struct QuadTree {
-    struct Cell {
-        Box box;
-        std::uint32_t firstChild = 0;     // 0: a leaf
-        std::uint64_t begin = 0, end = 0; // its segments in `items`, leaves only
-    };
-    std::vector<Cell> cells;
-    std::vector<std::uint32_t> items;
-};
-
-constexpr std::size_t LEAF_SIZE = 12;
+// Large leaves: a pair test is a few comparisons, while every further level copies the long
+// segments that cross it (a grid method's drawings are full of them) into more cells.
+constexpr std::size_t LEAF_SIZE = 128;
 constexpr int MAX_DEPTH = 40;
 
-QuadTree buildQuadTree(const Segments& s) {
-    QuadTree t;
+// Calls visit(ids) for every leaf of an adaptive quadtree over all items, each item in every
+// leaf its segment comes within `reach` of (points are never widened). Two items within reach
+// of each other therefore share a leaf: whichever leaf holds the point where they meet, or the
+// node. Only the cells still to split are held, so memory stays near the size of the input.
+template <typename Visit>
+void forEachLeaf(const Segments& s, double reach, Visit&& visit) {
     const std::size_t count = s.a.size();
     double x0 = INF, y0 = INF, x1 = -INF, y1 = -INF;
     for (std::size_t i = 0; i < count; ++i) {
@@ -237,26 +234,25 @@ QuadTree buildQuadTree(const Segments& s) {
         y1 = std::max({y1, s.ay[i], s.by[i]});
     }
     if (count == 0) {
-        x0 = y0 = x1 = y1 = 0;
+        return;
     }
     const double size = std::max({x1 - x0, y1 - y0, 1.0});
     // Widening by a millionth of the cell's own size dwarfs rounding (1e-16 of the coordinates)
     // down to cells of 2^-40 of the drawing, the deepest there are.
     const double slack = 1e-6;
     struct Pending {
-        std::uint32_t cell;
+        Box box;
         int depth;
         std::vector<std::uint32_t> ids;
     };
-    t.cells.push_back({{x0, y0, x0 + size, y0 + size}});
     std::vector<Pending> stack;
     std::vector<std::uint32_t> all(count);
     std::iota(all.begin(), all.end(), 0u);
-    stack.push_back({0, 0, std::move(all)});
+    stack.push_back({{x0, y0, x0 + size, y0 + size}, 0, std::move(all)});
     while (!stack.empty()) {
         Pending p = std::move(stack.back());
         stack.pop_back();
-        const Box box = t.cells[p.cell].box;
+        const Box box = p.box;
         bool split = p.ids.size() > LEAF_SIZE && p.depth < MAX_DEPTH;
         std::array<std::vector<std::uint32_t>, 4> parts;
         std::array<Box, 4> boxes;
@@ -270,7 +266,7 @@ QuadTree buildQuadTree(const Segments& s) {
                 const Box wide{boxes[c].x0 - pad, boxes[c].y0 - pad, boxes[c].x1 + pad,
                                boxes[c].y1 + pad};
                 for (std::uint32_t i : p.ids) {
-                    if (touchesBox(s, i, wide)) {
+                    if (touchesBox(s, i, wide, i < s.edgeCount ? reach : 0)) {
                         parts[c].push_back(i);
                     }
                 }
@@ -282,96 +278,110 @@ QuadTree buildQuadTree(const Segments& s) {
             split = !(largest == p.ids.size() && total >= 3 * p.ids.size());
         }
         if (!split) {
-            t.cells[p.cell].begin = t.items.size();
-            t.items.insert(t.items.end(), p.ids.begin(), p.ids.end());
-            t.cells[p.cell].end = t.items.size();
+            visit(p.ids);
             continue;
         }
-        const auto first = static_cast<std::uint32_t>(t.cells.size());
-        t.cells[p.cell].firstChild = first;
         for (std::size_t c = 0; c < 4; ++c) {
-            t.cells.push_back({boxes[c]});
-            stack.push_back(
-                {first + static_cast<std::uint32_t>(c), p.depth + 1, std::move(parts[c])});
+            stack.push_back({boxes[c], p.depth + 1, std::move(parts[c])});
         }
     }
-    return t;
 }
 
-Meeting classify(const Segments& s, std::uint32_t i, std::uint32_t j) {
-    const bool iNode = i >= s.edgeCount, jNode = j >= s.edgeCount;
-    if (iNode && jNode) {
-        return Meeting::NONE; // two degree-0 nodes: counted as a coincident pair, if at all
-    }
-    if (iNode || jNode) {
-        const std::uint32_t e = iNode ? j : i, p = iNode ? i : j;
-        return insideEdge(s.a[e], s.b[e], s.a[p]) ? Meeting::CONTACT : Meeting::NONE;
-    }
-    if (s.u[i] == s.u[j] || s.u[i] == s.v[j] || s.v[i] == s.u[j] || s.v[i] == s.v[j]) {
-        return Meeting::NONE; // folded pairs are counted around their common node
-    }
-    return classifyDisjoint(s.a[i], s.b[i], s.a[j], s.b[j]);
-}
-
-double pointSegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay;
+double pointSegmentDistance(const Segments& s, std::uint32_t point, std::uint32_t segment) {
+    const double px = s.ax[point], py = s.ay[point];
+    const double ax = s.ax[segment], ay = s.ay[segment];
+    const double dx = s.bx[segment] - ax, dy = s.by[segment] - ay;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
-double boxDistance(const Box& b, double px, double py) {
-    const double dx = std::max({b.x0 - px, 0.0, px - b.x1});
-    const double dy = std::max({b.y0 - py, 0.0, py - b.y1});
-    return std::hypot(dx, dy);
+// A node's point and an edge not incident to it, in either order; the node's point first.
+bool foreignPair(const Segments& s, std::uint32_t& i, std::uint32_t& j) {
+    if ((i >= s.edgeCount) == (j >= s.edgeCount)) {
+        return false;
+    }
+    if (j >= s.edgeCount) {
+        std::swap(i, j);
+    }
+    return s.u[j] != s.u[i] && s.v[j] != s.u[i];
 }
 
-// The least distance, in scaled units, between a node and a segment not incident to it; the
-// segments of degree-0 nodes are points, so node-node distances take part too, and callers
-// wanting node-edge distances only pass a tree over edges.
-double nodeEdgeMin(const Drawing& d, const Segments& s, const QuadTree& t) {
-    double best = INF;
-    std::vector<std::pair<double, std::uint32_t>> stack;
-    for (std::uint32_t v = 0; v < d.nodeCount(); ++v) {
-        const double px = static_cast<double>(d.x[v]), py = static_cast<double>(d.y[v]);
-        stack.clear();
-        stack.push_back({boxDistance(t.cells[0].box, px, py), 0});
-        while (!stack.empty()) {
-            const auto [dist, c] = stack.back();
-            stack.pop_back();
-            if (dist >= best) {
-                continue;
-            }
-            const QuadTree::Cell& cell = t.cells[c];
-            if (cell.firstChild == 0) {
-                for (std::uint64_t k = cell.begin; k < cell.end; ++k) {
-                    const std::uint32_t i = t.items[k];
-                    if (i >= s.edgeCount || s.u[i] == v || s.v[i] == v) {
-                        continue;
+struct Scan {
+    ContactCounts counts;
+    double nodeEdgeBound = INF; // the least node-edge distance among pairs sharing a leaf
+};
+
+// Crossings and contacts of the drawing, and an upper bound on the node-edge distance.
+Scan scan(const Drawing& d, const Segments& s) {
+    const std::vector<std::uint32_t> deg = degrees(d);
+    Scan out;
+    // A meeting sits in every leaf holding its point, so the same pair can come up in several
+    // leaves: the pairs found are collected and counted once.
+    std::vector<std::uint64_t> crossing, touching;
+    forEachLeaf(s, 0, [&](const std::vector<std::uint32_t>& ids) {
+        for (std::size_t x = 0; x < ids.size(); ++x) {
+            for (std::size_t y = x + 1; y < ids.size(); ++y) {
+                std::uint32_t i = ids[x], j = ids[y];
+                Meeting how = Meeting::NONE;
+                if (i < s.edgeCount && j < s.edgeCount) {
+                    if (s.u[i] == s.u[j] || s.u[i] == s.v[j] || s.v[i] == s.u[j] ||
+                        s.v[i] == s.v[j]) {
+                        continue; // folded pairs are counted around their common node
                     }
-                    best = std::min(
-                        best, pointSegmentDistance(px, py, s.ax[i], s.ay[i], s.bx[i], s.by[i]));
+                    how = classifyDisjoint(s.a[i], s.b[i], s.a[j], s.b[j]);
+                } else if (foreignPair(s, i, j)) {
+                    out.nodeEdgeBound = std::min(out.nodeEdgeBound, pointSegmentDistance(s, i, j));
+                    if (deg[s.u[i]] == 0 && insideEdge(s.a[j], s.b[j], s.a[i])) {
+                        how = Meeting::CONTACT;
+                    }
                 }
-                continue;
-            }
-            std::array<std::pair<double, std::uint32_t>, 4> kids;
-            for (std::uint32_t k = 0; k < 4; ++k) {
-                kids[k] = {boxDistance(t.cells[cell.firstChild + k].box, px, py),
-                           cell.firstChild + k};
-            }
-            // Nearest last, so it is taken first and tightens `best` early.
-            std::sort(kids.begin(), kids.end(), [](const auto& p, const auto& q) { return p > q; });
-            for (const auto& k : kids) {
-                if (k.first < best) {
-                    stack.push_back(k);
+                if (how != Meeting::NONE) {
+                    (how == Meeting::CROSSING ? crossing : touching)
+                        .push_back(std::uint64_t{std::min(i, j)} << 32 | std::max(i, j));
                 }
             }
         }
-        if (best == 0) {
-            break;
+    });
+    const auto distinct = [](std::vector<std::uint64_t>& keys) {
+        std::sort(keys.begin(), keys.end());
+        return static_cast<std::uint64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    };
+    out.counts.crossings = distinct(crossing);
+    out.counts.contacts = distinct(touching) + foldedPairs(d, adjacency(d)) + coincidentPairs(d);
+    return out;
+}
+
+// The least distance, in scaled units, between a node and an edge not incident to it, given an
+// upper bound found by `scan`: with every edge widened by the bound, each closer pair shares a
+// leaf.
+double nodeEdgeMin(const Drawing& d, const Segments& s, double bound) {
+    if (bound == INF) {
+        // No leaf held a node beside a foreign edge; any such pair bounds the distance.
+        for (std::uint32_t v = 0; v < d.nodeCount() && s.edgeCount > 0; ++v) {
+            if (v != s.u[0] && v != s.v[0]) {
+                bound = pointSegmentDistance(s, static_cast<std::uint32_t>(s.edgeCount + v), 0);
+                break;
+            }
         }
     }
+    if (bound == 0 || bound == INF) {
+        return bound;
+    }
+    double best = bound;
+    // Widened a little beyond the bound, so the pair that gave it is surely found again.
+    forEachLeaf(s, bound * (1 + 1e-9), [&](const std::vector<std::uint32_t>& ids) {
+        for (std::size_t x = 0; x < ids.size(); ++x) {
+            for (std::size_t y = x + 1; y < ids.size(); ++y) {
+                std::uint32_t i = ids[x], j = ids[y];
+                if (foreignPair(s, i, j)) {
+                    best = std::min(best, pointSegmentDistance(s, i, j));
+                }
+            }
+        }
+    });
     return best;
 }
 
@@ -419,39 +429,7 @@ std::uint64_t splitMix(std::uint64_t& state) {
 } // namespace
 
 ContactCounts countContacts(const Drawing& d) {
-    const std::vector<std::uint32_t> deg = degrees(d);
-    const Segments s = segmentsOf(d, deg);
-    const QuadTree t = buildQuadTree(s);
-    // A meeting sits in every leaf holding its point, so the same pair can come up in several
-    // leaves: the pairs found are collected and counted once.
-    std::vector<std::uint64_t> crossing, touching;
-    for (const QuadTree::Cell& cell : t.cells) {
-        if (cell.firstChild != 0) {
-            continue;
-        }
-        for (std::uint64_t i = cell.begin; i < cell.end; ++i) {
-            for (std::uint64_t j = i + 1; j < cell.end; ++j) {
-                std::uint32_t p = t.items[i], q = t.items[j];
-                const Meeting how = classify(s, p, q);
-                if (how == Meeting::NONE) {
-                    continue;
-                }
-                if (p > q) {
-                    std::swap(p, q);
-                }
-                (how == Meeting::CROSSING ? crossing : touching)
-                    .push_back(std::uint64_t{p} << 32 | q);
-            }
-        }
-    }
-    const auto distinct = [](std::vector<std::uint64_t>& keys) {
-        std::sort(keys.begin(), keys.end());
-        return static_cast<std::uint64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
-    };
-    ContactCounts out;
-    out.crossings = distinct(crossing);
-    out.contacts = distinct(touching) + foldedPairs(d, adjacency(d)) + coincidentPairs(d);
-    return out;
+    return scan(d, segmentsOf(d)).counts;
 }
 
 ContactCounts countContactsSlow(const Drawing& d) {
@@ -552,7 +530,9 @@ Quality measureDrawing(const Drawing& d, const StressOptions& options) {
     Quality q;
     q.n = d.nodeCount();
     q.m = d.edges.size();
-    const ContactCounts cc = countContacts(d);
+    const Segments segments = segmentsOf(d);
+    const Scan found = scan(d, segments);
+    const ContactCounts& cc = found.counts;
     q.crossings = cc.crossings;
     q.contacts = cc.contacts;
 
@@ -616,15 +596,7 @@ Quality measureDrawing(const Drawing& d, const StressOptions& options) {
     }
 
     q.nnRatio = closestPair(d) / mean;
-    if (q.m == 0) {
-        q.neRatio = NaN;
-    } else {
-        // A tree over the edges alone: degree-0 nodes are the queries here, not the targets.
-        const std::vector<std::uint32_t> noIsolated(q.n, 1);
-        const Segments s = segmentsOf(d, noIsolated);
-        const QuadTree t = buildQuadTree(s);
-        q.neRatio = nodeEdgeMin(d, s, t) / mean;
-    }
+    q.neRatio = q.m == 0 ? NaN : nodeEdgeMin(d, segments, found.nodeEdgeBound) / mean;
 
     std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (q.n > 0) {
