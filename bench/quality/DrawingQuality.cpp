@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 
 namespace svl::quality {
 
@@ -219,6 +220,29 @@ bool touchesBox(const Segments& s, std::size_t i, const Box& box, double reach) 
 constexpr std::size_t LEAF_SIZE = 128;
 constexpr int MAX_DEPTH = 40;
 
+// How many of the edges among `ids` a single node has, for a node that has at least half of
+// them; fewer when no node does or the probes miss it. A hint for splitting, never for
+// correctness: the node is sought among the ends of three spread-out edges.
+std::size_t hubEdges(const Segments& s, const std::vector<std::uint32_t>& ids) {
+    std::array<std::uint32_t, 6> candidates{};
+    std::size_t found = 0;
+    for (std::size_t k = 0; k < ids.size() && found < candidates.size(); k += ids.size() / 3 + 1) {
+        if (ids[k] < s.edgeCount) {
+            candidates[found++] = s.u[ids[k]];
+            candidates[found++] = s.v[ids[k]];
+        }
+    }
+    std::size_t best = 0;
+    for (std::size_t c = 0; c < found; ++c) {
+        std::size_t count = 0;
+        for (std::uint32_t i : ids) {
+            count += i < s.edgeCount && (s.u[i] == candidates[c] || s.v[i] == candidates[c]);
+        }
+        best = std::max(best, count);
+    }
+    return best;
+}
+
 // Calls visit(ids) for every leaf of an adaptive quadtree over all items, each item in every
 // leaf its segment comes within `reach` of (points are never widened). Two items within reach
 // of each other therefore share a leaf: whichever leaf holds the point where they meet, or the
@@ -253,7 +277,9 @@ void forEachLeaf(const Segments& s, double reach, Visit&& visit) {
         Pending p = std::move(stack.back());
         stack.pop_back();
         const Box box = p.box;
-        bool split = p.ids.size() > LEAF_SIZE && p.depth < MAX_DEPTH;
+        // The edges at one hub cost nothing in a leaf (see sortLeaf), so they do not count
+        // towards its size: near a node of high degree the cells stay large.
+        bool split = p.ids.size() - hubEdges(s, p.ids) > LEAF_SIZE && p.depth < MAX_DEPTH;
         std::array<std::vector<std::uint32_t>, 4> parts;
         std::array<Box, 4> boxes;
         if (split) {
@@ -298,21 +324,70 @@ double pointSegmentDistance(const Segments& s, std::uint32_t point, std::uint32_
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// A node's point and an edge not incident to it, in either order; the node's point first.
-bool foreignPair(const Segments& s, std::uint32_t& i, std::uint32_t& j) {
-    if ((i >= s.edgeCount) == (j >= s.edgeCount)) {
-        return false;
-    }
-    if (j >= s.edgeCount) {
-        std::swap(i, j);
-    }
-    return s.u[j] != s.u[i] && s.v[j] != s.u[i];
-}
-
 struct Scan {
     ContactCounts counts;
     double nodeEdgeBound = INF; // the least node-edge distance among pairs sharing a leaf
 };
+
+// A leaf's items, its edges grouped so that the pairs worth testing are enumerated without the
+// pairs of edges at one hub: a leaf that could not be split usefully often holds the thousands
+// of edges of one node, all adjacent to each other.
+struct Leaf {
+    std::vector<std::uint32_t> points;
+    std::vector<std::vector<std::uint32_t>> groups; // the edges at one node each, then the rest
+};
+
+void sortLeaf(const Segments& s, const std::vector<std::uint32_t>& ids, Leaf& leaf) {
+    leaf.points.clear();
+    leaf.groups.clear();
+    std::vector<std::uint32_t> rest;
+    for (std::uint32_t i : ids) {
+        (i < s.edgeCount ? rest : leaf.points).push_back(i);
+    }
+    std::unordered_map<std::uint32_t, std::uint32_t> ends;
+    while (rest.size() > LEAF_SIZE) {
+        ends.clear();
+        std::uint32_t hub = 0, most = 0;
+        for (std::uint32_t i : rest) {
+            for (std::uint32_t v : {s.u[i], s.v[i]}) {
+                if (++ends[v] > most) {
+                    most = ends[v];
+                    hub = v;
+                }
+            }
+        }
+        if (most * 4 < rest.size()) {
+            break;
+        }
+        std::vector<std::uint32_t> atHub, others;
+        for (std::uint32_t i : rest) {
+            (s.u[i] == hub || s.v[i] == hub ? atHub : others).push_back(i);
+        }
+        leaf.groups.push_back(std::move(atHub));
+        rest = std::move(others);
+    }
+    // The rest last: its pairs are tested among themselves, a hub's only against later groups.
+    leaf.groups.push_back(std::move(rest));
+}
+
+// Calls pair(i, j) for every two edges of the leaf that are not both at one of its hubs.
+template <typename Pair>
+void forEachEdgePair(const Leaf& leaf, Pair&& pair) {
+    for (std::size_t g = 0; g < leaf.groups.size(); ++g) {
+        const std::vector<std::uint32_t>& group = leaf.groups[g];
+        const bool isRest = g + 1 == leaf.groups.size();
+        for (std::size_t x = 0; x < group.size(); ++x) {
+            for (std::size_t y = isRest ? x + 1 : group.size(); y < group.size(); ++y) {
+                pair(group[x], group[y]);
+            }
+            for (std::size_t h = g + 1; h < leaf.groups.size(); ++h) {
+                for (std::uint32_t j : leaf.groups[h]) {
+                    pair(group[x], j);
+                }
+            }
+        }
+    }
+}
 
 // Crossings and contacts of the drawing, and an upper bound on the node-edge distance.
 Scan scan(const Drawing& d, const Segments& s) {
@@ -321,26 +396,32 @@ Scan scan(const Drawing& d, const Segments& s) {
     // A meeting sits in every leaf holding its point, so the same pair can come up in several
     // leaves: the pairs found are collected and counted once.
     std::vector<std::uint64_t> crossing, touching;
+    const auto key = [](std::uint32_t i, std::uint32_t j) {
+        return std::uint64_t{std::min(i, j)} << 32 | std::max(i, j);
+    };
+    Leaf leaf;
     forEachLeaf(s, 0, [&](const std::vector<std::uint32_t>& ids) {
-        for (std::size_t x = 0; x < ids.size(); ++x) {
-            for (std::size_t y = x + 1; y < ids.size(); ++y) {
-                std::uint32_t i = ids[x], j = ids[y];
-                Meeting how = Meeting::NONE;
-                if (i < s.edgeCount && j < s.edgeCount) {
-                    if (s.u[i] == s.u[j] || s.u[i] == s.v[j] || s.v[i] == s.u[j] ||
-                        s.v[i] == s.v[j]) {
-                        continue; // folded pairs are counted around their common node
+        sortLeaf(s, ids, leaf);
+        forEachEdgePair(leaf, [&](std::uint32_t i, std::uint32_t j) {
+            if (s.u[i] == s.u[j] || s.u[i] == s.v[j] || s.v[i] == s.u[j] || s.v[i] == s.v[j]) {
+                return; // folded pairs are counted around their common node
+            }
+            const Meeting how = classifyDisjoint(s.a[i], s.b[i], s.a[j], s.b[j]);
+            if (how != Meeting::NONE) {
+                (how == Meeting::CROSSING ? crossing : touching).push_back(key(i, j));
+            }
+        });
+        for (std::uint32_t p : leaf.points) {
+            const std::uint32_t v = s.u[p];
+            for (const std::vector<std::uint32_t>& group : leaf.groups) {
+                for (std::uint32_t e : group) {
+                    if (s.u[e] == v || s.v[e] == v) {
+                        continue;
                     }
-                    how = classifyDisjoint(s.a[i], s.b[i], s.a[j], s.b[j]);
-                } else if (foreignPair(s, i, j)) {
-                    out.nodeEdgeBound = std::min(out.nodeEdgeBound, pointSegmentDistance(s, i, j));
-                    if (deg[s.u[i]] == 0 && insideEdge(s.a[j], s.b[j], s.a[i])) {
-                        how = Meeting::CONTACT;
+                    out.nodeEdgeBound = std::min(out.nodeEdgeBound, pointSegmentDistance(s, p, e));
+                    if (deg[v] == 0 && insideEdge(s.a[e], s.b[e], s.a[p])) {
+                        touching.push_back(key(p, e));
                     }
-                }
-                if (how != Meeting::NONE) {
-                    (how == Meeting::CROSSING ? crossing : touching)
-                        .push_back(std::uint64_t{std::min(i, j)} << 32 | std::max(i, j));
                 }
             }
         }
@@ -373,11 +454,13 @@ double nodeEdgeMin(const Drawing& d, const Segments& s, double bound) {
     double best = bound;
     // Widened a little beyond the bound, so the pair that gave it is surely found again.
     forEachLeaf(s, bound * (1 + 1e-9), [&](const std::vector<std::uint32_t>& ids) {
-        for (std::size_t x = 0; x < ids.size(); ++x) {
-            for (std::size_t y = x + 1; y < ids.size(); ++y) {
-                std::uint32_t i = ids[x], j = ids[y];
-                if (foreignPair(s, i, j)) {
-                    best = std::min(best, pointSegmentDistance(s, i, j));
+        for (std::uint32_t p : ids) {
+            if (p < s.edgeCount) {
+                continue;
+            }
+            for (std::uint32_t e : ids) {
+                if (e < s.edgeCount && s.u[e] != s.u[p] && s.v[e] != s.u[p]) {
+                    best = std::min(best, pointSegmentDistance(s, p, e));
                 }
             }
         }

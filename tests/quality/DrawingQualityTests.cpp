@@ -233,16 +233,17 @@ TEST(DrawingQuality, PlaneDrawingsWithLongEdgesAndAHubHaveNoMeeting) {
     EXPECT_EQ(countContacts(d).crossings, 0u);
     EXPECT_EQ(countContacts(d).contacts, 0u);
 
+    // One edge across the fan, one across the hub's edges close to the hub.
     const auto a = d.nodeCount();
-    d.names.push_back("a");
-    d.names.push_back("b");
-    d.x.insert(d.x.end(), {1000, 1001});
-    d.y.insert(d.y.end(), {-1, 2000});
+    d.names.insert(d.names.end(), {"a", "b", "c", "e"});
+    d.x.insert(d.x.end(), {1000, 1001, -4999990, -4990000});
+    d.y.insert(d.y.end(), {-1, 2000, -100, -100});
     d.edges.emplace_back(a, a + 1);
+    d.edges.emplace_back(a + 2, a + 3);
     const ContactCounts got = countContacts(d), slow = countContactsSlow(d);
     EXPECT_EQ(got.crossings, slow.crossings);
     EXPECT_EQ(got.contacts, slow.contacts);
-    EXPECT_GT(got.crossings, 300u);
+    EXPECT_GT(got.crossings, 300u + 800u);
 }
 
 TEST(DrawingQuality, AnglesOfARegularPolygonAndAStar) {
