@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -11,6 +12,28 @@ namespace svl::quality {
 namespace {
 
 __extension__ using Wide = __int128;
+
+// Text from a file, shown in a message: bytes outside printable ASCII as \xNN, cut short.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (const char ch : text.substr(0, 60)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            const char* hex = "0123456789ABCDEF";
+            out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        }
+    }
+    return text.size() > 60 ? out + "..." : out;
+}
+
+std::string inQuotes(const std::string& text) {
+    std::string out = "'";
+    out += shown(text);
+    out += "'";
+    return out;
+}
 
 // A decimal number as mantissa * 10^exponent, trailing zeros moved into the exponent.
 struct Decimal {
@@ -45,7 +68,7 @@ bool parseDecimal(const std::string& text, Decimal& out, std::string& why) {
         }
     }
     if (!seenDigit) {
-        why = "'" + text + "' is not a number";
+        why = inQuotes(text) + " is not a number";
         return false;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -56,7 +79,7 @@ bool parseDecimal(const std::string& text, Decimal& out, std::string& why) {
             ++i;
         }
         if (i == text.size()) {
-            why = "'" + text + "' has an empty exponent";
+            why = inQuotes(text) + " has an empty exponent";
             return false;
         }
         long e = 0;
@@ -66,7 +89,7 @@ bool parseDecimal(const std::string& text, Decimal& out, std::string& why) {
         exponent += static_cast<int>(expNegative ? -e : e);
     }
     if (i != text.size()) {
-        why = "'" + text + "' is not a number";
+        why = inQuotes(text) + " is not a number";
         return false;
     }
     while (!digits.empty() && digits.back() == '0') {
@@ -74,7 +97,7 @@ bool parseDecimal(const std::string& text, Decimal& out, std::string& why) {
         ++exponent;
     }
     if (digits.size() > 18) {
-        why = "'" + text + "' has more than 18 significant digits";
+        why = inQuotes(text) + " has more than 18 significant digits";
         return false;
     }
     std::int64_t m = 0;
@@ -142,6 +165,11 @@ std::vector<std::string> csvFields(const std::string& line) {
 }
 
 bool readFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot open";
@@ -216,7 +244,8 @@ bool parseDrawing(const std::string& graphText, const std::string& drawingText,
         }
         const std::string where = drawingName + ":" + std::to_string(lineNo) + ": ";
         if (row[v] != 0) {
-            error = where + "node '" + f[0] + "' already placed on line " + std::to_string(row[v]);
+            error = where + "node " + inQuotes(f[0]) + " already placed on line " +
+                    std::to_string(row[v]);
             return false;
         }
         std::string why;
@@ -240,7 +269,7 @@ bool parseDrawing(const std::string& graphText, const std::string& drawingText,
     }
     if (missing > 0) {
         error = drawingName + ": " + std::to_string(missing) + " of the " + std::to_string(n) +
-                " nodes of " + graphName + " have no position, e.g. '" + example + "'";
+                " nodes of " + graphName + " have no position, e.g. " + inQuotes(example);
         return false;
     }
     out.scaleDigits = -minExponent;
@@ -249,8 +278,8 @@ bool parseDrawing(const std::string& graphText, const std::string& drawingText,
     for (std::uint32_t v = 0; v < n; ++v) {
         if (!scaled(xs[v].mantissa, xs[v].exponent + out.scaleDigits, out.x[v]) ||
             !scaled(ys[v].mantissa, ys[v].exponent + out.scaleDigits, out.y[v])) {
-            error = drawingName + ":" + std::to_string(row[v]) + ": the position of '" +
-                    out.names[v] + "', scaled by 10^" + std::to_string(out.scaleDigits) +
+            error = drawingName + ":" + std::to_string(row[v]) + ": the position of " +
+                    inQuotes(out.names[v]) + ", scaled by 10^" + std::to_string(out.scaleDigits) +
                     " to hold every coordinate's decimals as an integer, exceeds 2^61";
             return false;
         }

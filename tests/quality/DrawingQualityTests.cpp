@@ -373,6 +373,7 @@ const BadInput BAD_INPUTS[] = {
     {"PlacedTwice", "a b\n", "a,0,0\nb,1,1\na,2,2\n", "d.csv:3: node 'a' already placed on line 1"},
     {"TooManyDigits", "a b\n", "a,0,0\nb,1.2345678901234567890,0\n", "18 significant digits"},
     {"TooLargeOnceScaled", "a b\n", "a,0.001,0\nb,1e16,0\n", "exceeds 2^61"},
+    {"RawBytesShownEscaped", "a b\n", "a,0,0\nb,\xff\x01,0\n", "d.csv:2: '\\xFF\\x01' is not"},
 };
 
 class Inputs : public ::testing::TestWithParam<BadInput> {};
@@ -383,6 +384,15 @@ TEST_P(Inputs, BadFilesNameTheLineAndTheReason) {
     std::string error, notes;
     EXPECT_FALSE(parseDrawing(c.graph, c.drawing, "g.edges", "d.csv", d, error, notes));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
+}
+
+TEST(DrawingQuality, FilesThatCannotBeReadAreNamed) {
+    Drawing d;
+    std::string error, notes;
+    EXPECT_FALSE(readDrawing(::testing::TempDir(), "x.csv", d, error, notes));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(readDrawing("/nonexistent/g.edges", "x.csv", d, error, notes));
+    EXPECT_EQ(error, "/nonexistent/g.edges: cannot open");
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawingQuality, Inputs, ::testing::ValuesIn(BAD_INPUTS),
