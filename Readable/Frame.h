@@ -1,11 +1,12 @@
 #pragma once
 
-// The stages of the Readable frame, one file each: Components.cpp splits the graph and makes
-// each component's copy, fallback and embedding; Snapping.cpp turns positions into checked grid
+// The stages of the Readable frame, one file each: Components.cpp makes each component's
+// copy, fallback and embedding; Snapping.cpp turns positions into checked grid
 // points; Packing.cpp places the components and writes the result. Readable.cpp drives them
 // and hands each component to the engine.
 
 #include <sorvel/Graph.h>
+#include <sorvel/GraphComponents.h>
 #include <sorvel/LayoutProperty.h>
 #include <sorvel/PlaneDrawing.h>
 
@@ -18,21 +19,6 @@
 namespace svl::readable {
 
 using LocalEdges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-/// The connected components of a graph, nodes in allNodes order and edges in allEdges order,
-/// both numbered within their component: component c holds nodes[nodeBegin[c] ..
-/// nodeBegin[c + 1]) and edges[edgeBegin[c] .. edgeBegin[c + 1]), an edge's ends being positions
-/// in that node range. Components are numbered by their first node in allNodes order.
-struct Components {
-    std::vector<node> nodes;
-    std::vector<std::uint32_t> nodeBegin;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-    std::vector<std::uint32_t> edgeBegin;
-    std::uint32_t count() const { return static_cast<std::uint32_t>(nodeBegin.size() - 1); }
-};
-
-/// The components of `g`. O(n + m) besides the walks of g's iterators; no recursion.
-Components splitComponents(const Graph& g);
 
 /// What the frame knows of one component of four or more nodes before the engine runs.
 struct ComponentInput {
@@ -79,7 +65,7 @@ void layOutComponent(const ComponentInput& input, const LocalEdges& edges,
 /// the whole drawing exactly and writes it into `layout`. points[i] is the point of
 /// components.nodes[i] in its component's own drawing. False, with nothing written, when the
 /// packed drawing fails the check.
-bool packAndWrite(const Components& components, std::vector<GridPoint> points,
+bool packAndWrite(const GraphComponents& components, std::vector<GridPoint> points,
                   LayoutProperty& layout);
 
 } // namespace svl::readable

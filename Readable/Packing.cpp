@@ -10,7 +10,7 @@
 
 namespace svl::readable {
 
-bool packAndWrite(const Components& components, std::vector<GridPoint> points,
+bool packAndWrite(const GraphComponents& components, std::vector<GridPoint> points,
                   LayoutProperty& layout) {
     const std::uint32_t count = components.count();
     std::vector<DrawingBox> boxes(count);

@@ -117,7 +117,7 @@ bool Readable::run() {
     if (!svl::SimpleTest::isSimple(graph)) {
         return false;
     }
-    const Components components = splitComponents(*graph);
+    const svl::GraphComponents components = splitComponents(*graph);
     std::vector<svl::GridPoint> points(components.nodes.size());
     LocalEdges edges;
     std::vector<svl::GridPoint> drawn;

@@ -2,6 +2,7 @@
 
 #include <sorvel/Algorithm.h>
 #include <sorvel/DrawingPacking.h>
+#include <sorvel/GraphComponents.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/PluginLister.h>
 
@@ -9,81 +10,38 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace svl::cli {
 namespace {
 
-constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t x) {
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
-/// One component's nodes (in allNodes order) and its edges as positions in that list.
+/// Component k's nodes and edges as the core splits them: positions within its node range.
 struct Component {
-    std::vector<node> nodes;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    const GraphComponents& all;
+    std::uint32_t k;
+    std::size_t nodeCount() const { return all.nodeBegin[k + 1] - all.nodeBegin[k]; }
+    node nodeAt(std::size_t i) const { return all.nodes[all.nodeBegin[k] + i]; }
+    auto edges() const {
+        return std::span(all.edges).subspan(all.edgeBegin[k],
+                                            all.edgeBegin[k + 1] - all.edgeBegin[k]);
+    }
 };
-
-std::vector<Component> componentsOf(const Graph& g) {
-    std::vector<node> nodes;
-    for (node n : iterate(g.allNodes())) {
-        nodes.push_back(n);
-    }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
-    for (edge e : iterate(g.allEdges())) {
-        ends.emplace_back(g.sourceOf(e).id, g.targetOf(e).id);
-    }
-    std::vector<std::uint32_t> parent(g.nodeIdBound(), NONE);
-    for (node n : nodes) {
-        parent[n.id] = n.id;
-    }
-    for (auto [u, v] : ends) {
-        const std::uint32_t a = findRoot(parent, u);
-        const std::uint32_t b = findRoot(parent, v);
-        if (a != b) {
-            parent[std::max(a, b)] = std::min(a, b);
-        }
-    }
-    std::vector<std::uint32_t> componentOf(g.nodeIdBound(), NONE);
-    std::vector<std::uint32_t> local(g.nodeIdBound(), NONE);
-    std::vector<Component> parts;
-    for (node n : nodes) {
-        const std::uint32_t root = findRoot(parent, n.id);
-        if (componentOf[root] == NONE) {
-            componentOf[root] = static_cast<std::uint32_t>(parts.size());
-            parts.emplace_back();
-        }
-        componentOf[n.id] = componentOf[root];
-        Component& part = parts[componentOf[n.id]];
-        local[n.id] = static_cast<std::uint32_t>(part.nodes.size());
-        part.nodes.push_back(n);
-    }
-    for (auto [u, v] : ends) {
-        parts[componentOf[u]].edges.emplace_back(local[u], local[v]);
-    }
-    return parts;
-}
 
 /// The component drawn by `algorithm` on a graph of its own; false when it refuses or fails.
 bool drawComponent(const Component& part, const std::string& algorithm,
                    std::vector<std::pair<double, double>>& points) {
-    points.assign(part.nodes.size(), {0.0, 0.0});
-    if (part.nodes.size() == 1) {
+    points.assign(part.nodeCount(), {0.0, 0.0});
+    if (part.nodeCount() == 1) {
         return true;
     }
     std::unique_ptr<Graph> copy(newGraph());
     std::vector<node> nodes;
-    for (std::size_t i = 0; i < part.nodes.size(); ++i) {
+    for (std::size_t i = 0; i < part.nodeCount(); ++i) {
         nodes.push_back(copy->newNode());
     }
-    for (auto [u, v] : part.edges) {
+    for (auto [u, v] : part.edges()) {
         copy->newEdge(nodes[u], nodes[v]);
     }
     LayoutProperty layout(copy.get());
@@ -115,7 +73,11 @@ std::int64_t gridValue(double v) {
 } // namespace
 
 bool layOutEachComponent(const Graph& graph, const std::string& algorithm, LayoutProperty& layout) {
-    const std::vector<Component> parts = componentsOf(graph);
+    const GraphComponents components = splitComponents(graph);
+    std::vector<Component> parts;
+    for (std::uint32_t k = 0; k < components.count(); ++k) {
+        parts.push_back({components, k});
+    }
     std::vector<std::vector<std::pair<double, double>>> drawings(parts.size());
     std::vector<DrawingBox> boxes(parts.size());
     double total = 0;
@@ -136,20 +98,20 @@ bool layOutEachComponent(const Graph& graph, const std::string& algorithm, Layou
             b.maxX = std::max(b.maxX, gridValue(std::ceil(x)));
             b.maxY = std::max(b.maxY, gridValue(std::ceil(y)));
         }
-        for (auto [u, v] : parts[k].edges) {
+        for (auto [u, v] : parts[k].edges()) {
             total +=
                 std::hypot(points[u].first - points[v].first, points[u].second - points[v].second);
         }
-        edgeCount += parts[k].edges.size();
+        edgeCount += parts[k].edges().size();
     }
     const double mean = edgeCount == 0 ? 1.0 : total / static_cast<double>(edgeCount);
     const std::vector<GridPoint> offsets =
         packDrawings(boxes, std::isfinite(mean) ? gridValue(std::round(mean)) : 1);
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        for (std::size_t i = 0; i < parts[k].nodes.size(); ++i) {
+        for (std::size_t i = 0; i < parts[k].nodeCount(); ++i) {
             const double x = drawings[k][i].first + static_cast<double>(offsets[k].x);
             const double y = drawings[k][i].second + static_cast<double>(offsets[k].y);
-            layout.setNodeValue(parts[k].nodes[i],
+            layout.setNodeValue(parts[k].nodeAt(i),
                                 Coord(static_cast<float>(x), static_cast<float>(y), 0));
         }
     }
