@@ -220,17 +220,32 @@ const OptionSpec* longOption(const std::string& name) {
 }
 
 std::string helpOf(const OptionSpec& s) {
-    if (s.shortName == 'T') {
-        std::string text = outputFormatNames() + " (default: from the output's\nextension:";
-        for (const OutputFormatInfo& f : outputFormats()) {
-            std::istringstream in(f.extensions);
-            for (std::string ext; in >> ext;) {
-                text += " ." + ext;
-            }
-        }
-        return text + "; standard output,\na device or a FIFO: csv)";
+    if (s.shortName != 'T') {
+        return s.help;
     }
-    return s.help;
+    // Made from the format table, so it is wrapped here to the width of the other entries.
+    std::string words = outputFormatNames() + " (default: from the output's extension:";
+    for (const OutputFormatInfo& f : outputFormats()) {
+        std::istringstream in(f.extensions);
+        for (std::string ext; in >> ext;) {
+            words += " ." + ext;
+        }
+    }
+    words += "; standard output, a device or a FIFO: csv)";
+    constexpr std::size_t WIDTH = 70;
+    std::string text;
+    std::size_t lineStart = 0;
+    std::istringstream in(words);
+    for (std::string word; in >> word;) {
+        if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > WIDTH) {
+            text += '\n';
+            lineStart = text.size();
+        } else if (text.size() > lineStart) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
 }
 
 } // namespace
