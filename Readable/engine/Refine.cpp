@@ -391,7 +391,9 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
 
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
-    const std::uint64_t workBudget = 1500ull * (n + edges.size()) + 4000000ull;
+    // Most of the gain comes early: twice this budget changed the stress over the development
+    // graph set by under 1% and doubled the time.
+    const std::uint64_t workBudget = 700ull * (n + edges.size()) + 4000000ull;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
@@ -401,25 +403,37 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     std::vector<Pair> pairs;
     std::vector<std::uint32_t> nodeOrder;
     for (std::uint32_t it = 1; it <= iterations; ++it) {
-        // A similarity keeps the drawing plane, so the scale is set exactly each time and the
-        // steps only have to change the shape.
-        const double rescale = bestScale(terms, x);
-        for (Point& p : x) {
-            p = {p.x * rescale, p.y * rescale};
-        }
+        // The localized update of every node and the drawing's best scale in one pass over
+        // the terms: at scale s the target is (s * sum w o + sum w d u) / sum w, u the unit
+        // vector from o to the node. A similarity keeps the drawing plane, so the scale is set
+        // exactly each time and the steps only have to change the shape.
+        double num = 0, den = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
-            double sx = 0, sy = 0, sw = 0;
+            double ox = 0, oy = 0, ux = 0, uy = 0, sw = 0;
             for (std::uint32_t i = terms.start[v]; i < terms.start[v + 1]; ++i) {
                 const Term& t = terms.terms[i];
                 const Point& o = x[t.other];
                 const double dx = x[v].x - o.x, dy = x[v].y - o.y;
                 const double len = length(dx, dy);
-                const double pull = len > 0 ? t.distance / len : 0;
-                sx += t.weight * (o.x + pull * dx);
-                sy += t.weight * (o.y + pull * dy);
-                sw += t.weight;
+                const double w = t.weight;
+                num += w * t.distance * len;
+                den += w * len * len;
+                const double pull = len > 0 ? w * t.distance / len : 0;
+                ox += w * o.x;
+                oy += w * o.y;
+                ux += pull * dx;
+                uy += pull * dy;
+                sw += w;
             }
-            target[v] = sw > 0 ? Point{sx / sw, sy / sw} : x[v];
+            // The terms' mean position in target, their mean pull in step, until the scale is
+            // known.
+            target[v] = {ox / sw, oy / sw};
+            step[v] = {ux / sw, uy / sw};
+        }
+        const double rescale = den > 0 ? num / den : 1.0;
+        for (std::uint32_t v = 0; v < n; ++v) {
+            x[v] = {x[v].x * rescale, x[v].y * rescale};
+            target[v] = {rescale * target[v].x + step[v].x, rescale * target[v].y + step[v].y};
         }
 
         // A node's step is a share of its shortest edge, so a crowded region spreads out by a
