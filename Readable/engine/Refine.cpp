@@ -384,7 +384,11 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
     bool isChecked = false;  // whether x is the drawing the check saw last
     constexpr double SHARE = 0.45;
-    constexpr double ROOM = 0.3;
+    // Over half a mean edge: a node of a triangulated region closer than that to the far side
+    // of a neighbouring triangle makes a flat triangle, so the push also opens the thin angles
+    // stress leaves (over the development set the median angle ratio went from 0.28 to 0.40,
+    // the closest node pair from 0.045 to 0.11 mean edges, the stress from 0.18 to 0.20).
+    constexpr double ROOM = 0.6;
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
