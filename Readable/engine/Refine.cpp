@@ -159,6 +159,30 @@ struct Edge {
     std::uint32_t a, b;
 };
 
+using Keyed = std::pair<std::uint32_t, std::uint32_t>;
+
+/// Sorts by key (first), equal keys kept in their given order: three counting passes of 11
+/// bits, no comparisons, into reused arrays. The callers hand in increasing seconds, so the
+/// order is the one std::sort gives, at a fraction of its cost.
+void sortByKey(std::vector<Keyed>& a, std::vector<Keyed>& scratch) {
+    constexpr std::uint32_t BITS = 11, DIGITS = 1u << BITS;
+    std::uint32_t count[DIGITS + 1];
+    scratch.resize(a.size());
+    for (std::uint32_t shift = 0; shift < 32; shift += BITS) {
+        std::fill(count, count + DIGITS + 1, 0u);
+        for (const Keyed& e : a) {
+            ++count[((e.first >> shift) & (DIGITS - 1)) + 1];
+        }
+        for (std::uint32_t i = 1; i <= DIGITS; ++i) {
+            count[i] += count[i - 1];
+        }
+        for (const Keyed& e : a) {
+            scratch[count[(e.first >> shift) & (DIGITS - 1)]++] = e;
+        }
+        a.swap(scratch);
+    }
+}
+
 /// The edges in a bounding-box hierarchy, rebuilt each iteration into the same arrays: leaves
 /// in Morton order of their boxes' centres, an implicit complete binary tree above them. Each
 /// edge's box is widened by the reach of its ends, so a node finds every edge that either it or
@@ -209,7 +233,7 @@ public:
                                            std::max(p0.x, p1.x) + r, std::max(p0.y, p1.y) + r}});
             }
         }
-        std::sort(m_order.begin(), m_order.end());
+        sortByKey(m_order, m_scratch);
         m_sorted.resize(m_order.size());
         for (std::size_t i = 0; i < m_order.size(); ++i) {
             m_sorted[i] = m_pieces[m_order[i].second];
@@ -240,7 +264,7 @@ public:
         for (std::uint32_t v = 0; v < x.size(); ++v) {
             m_nodeKeys[v] = {keyOf(x[v]), v};
         }
-        std::sort(m_nodeKeys.begin(), m_nodeKeys.end());
+        sortByKey(m_nodeKeys, m_scratch);
         order.resize(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
             order[i] = m_nodeKeys[i].second;
@@ -311,7 +335,7 @@ private:
     double m_loX = 0, m_loY = 0, m_span = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nodeKeys;
     std::uint32_t m_leaves = 1;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order, m_scratch;
     std::vector<Piece> m_pieces, m_sorted;
     static constexpr std::size_t BUCKET = 8; // pieces per leaf, scanned in a row
     std::vector<Box> m_box;
