@@ -159,6 +159,30 @@ struct Edge {
     std::uint32_t a, b;
 };
 
+using Keyed = std::pair<std::uint32_t, std::uint32_t>;
+
+/// Sorts by key (first), equal keys kept in their given order: three counting passes of 11
+/// bits, no comparisons, into reused arrays. The callers hand in increasing seconds, so the
+/// order is the one std::sort gives, at a fraction of its cost.
+void sortByKey(std::vector<Keyed>& a, std::vector<Keyed>& scratch) {
+    constexpr std::uint32_t BITS = 11, DIGITS = 1u << BITS;
+    std::uint32_t count[DIGITS + 1];
+    scratch.resize(a.size());
+    for (std::uint32_t shift = 0; shift < 32; shift += BITS) {
+        std::fill(count, count + DIGITS + 1, 0u);
+        for (const Keyed& e : a) {
+            ++count[((e.first >> shift) & (DIGITS - 1)) + 1];
+        }
+        for (std::uint32_t i = 1; i <= DIGITS; ++i) {
+            count[i] += count[i - 1];
+        }
+        for (const Keyed& e : a) {
+            scratch[count[(e.first >> shift) & (DIGITS - 1)]++] = e;
+        }
+        a.swap(scratch);
+    }
+}
+
 /// The edges in a bounding-box hierarchy, rebuilt each iteration into the same arrays: leaves
 /// in Morton order of their boxes' centres, an implicit complete binary tree above them. Each
 /// edge's box is widened by the reach of its ends, so a node finds every edge that either it or
@@ -209,7 +233,7 @@ public:
                                            std::max(p0.x, p1.x) + r, std::max(p0.y, p1.y) + r}});
             }
         }
-        std::sort(m_order.begin(), m_order.end());
+        sortByKey(m_order, m_scratch);
         m_sorted.resize(m_order.size());
         for (std::size_t i = 0; i < m_order.size(); ++i) {
             m_sorted[i] = m_pieces[m_order[i].second];
@@ -240,7 +264,7 @@ public:
         for (std::uint32_t v = 0; v < x.size(); ++v) {
             m_nodeKeys[v] = {keyOf(x[v]), v};
         }
-        std::sort(m_nodeKeys.begin(), m_nodeKeys.end());
+        sortByKey(m_nodeKeys, m_scratch);
         order.resize(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
             order[i] = m_nodeKeys[i].second;
@@ -311,7 +335,7 @@ private:
     double m_loX = 0, m_loY = 0, m_span = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_nodeKeys;
     std::uint32_t m_leaves = 1;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_order, m_scratch;
     std::vector<Piece> m_pieces, m_sorted;
     static constexpr std::size_t BUCKET = 8; // pieces per leaf, scanned in a row
     std::vector<Box> m_box;
@@ -384,14 +408,20 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
     bool isChecked = false;  // whether x is the drawing the check saw last
     constexpr double SHARE = 0.45;
-    constexpr double ROOM = 0.3;
+    // Over half a mean edge: a node of a triangulated region closer than that to the far side
+    // of a neighbouring triangle makes a flat triangle, so the push also opens the thin angles
+    // stress leaves (over the development set the median angle ratio went from 0.28 to 0.40,
+    // the closest node pair from 0.045 to 0.11 mean edges, the stress from 0.18 to 0.20).
+    constexpr double ROOM = 0.6;
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
 
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
-    const std::uint64_t workBudget = 1500ull * (n + edges.size()) + 4000000ull;
+    // Most of the gain comes early: twice this budget changed the stress over the development
+    // graph set by under 1% and doubled the time.
+    const std::uint64_t workBudget = 700ull * (n + edges.size()) + 4000000ull;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
@@ -401,25 +431,37 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     std::vector<Pair> pairs;
     std::vector<std::uint32_t> nodeOrder;
     for (std::uint32_t it = 1; it <= iterations; ++it) {
-        // A similarity keeps the drawing plane, so the scale is set exactly each time and the
-        // steps only have to change the shape.
-        const double rescale = bestScale(terms, x);
-        for (Point& p : x) {
-            p = {p.x * rescale, p.y * rescale};
-        }
+        // The localized update of every node and the drawing's best scale in one pass over
+        // the terms: at scale s the target is (s * sum w o + sum w d u) / sum w, u the unit
+        // vector from o to the node. A similarity keeps the drawing plane, so the scale is set
+        // exactly each time and the steps only have to change the shape.
+        double num = 0, den = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
-            double sx = 0, sy = 0, sw = 0;
+            double ox = 0, oy = 0, ux = 0, uy = 0, sw = 0;
             for (std::uint32_t i = terms.start[v]; i < terms.start[v + 1]; ++i) {
                 const Term& t = terms.terms[i];
                 const Point& o = x[t.other];
                 const double dx = x[v].x - o.x, dy = x[v].y - o.y;
                 const double len = length(dx, dy);
-                const double pull = len > 0 ? t.distance / len : 0;
-                sx += t.weight * (o.x + pull * dx);
-                sy += t.weight * (o.y + pull * dy);
-                sw += t.weight;
+                const double w = t.weight;
+                num += w * t.distance * len;
+                den += w * len * len;
+                const double pull = len > 0 ? w * t.distance / len : 0;
+                ox += w * o.x;
+                oy += w * o.y;
+                ux += pull * dx;
+                uy += pull * dy;
+                sw += w;
             }
-            target[v] = sw > 0 ? Point{sx / sw, sy / sw} : x[v];
+            // The terms' mean position in target, their mean pull in step, until the scale is
+            // known.
+            target[v] = {ox / sw, oy / sw};
+            step[v] = {ux / sw, uy / sw};
+        }
+        const double rescale = den > 0 ? num / den : 1.0;
+        for (std::uint32_t v = 0; v < n; ++v) {
+            x[v] = {x[v].x * rescale, x[v].y * rescale};
+            target[v] = {rescale * target[v].x + step[v].x, rescale * target[v].y + step[v].y};
         }
 
         // A node's step is a share of its shortest edge, so a crowded region spreads out by a

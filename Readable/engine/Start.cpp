@@ -310,7 +310,9 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points) {
     }
     // Conjugate gradients need about sqrt(condition) steps, and the condition of a mesh grows
     // like its node count; the reweighted solves start from the last drawing and need fewer.
-    const auto steps = static_cast<std::uint32_t>(100 + 4 * std::sqrt(s.nodeCount));
+    // The drawing need not be converged, only plane and spread: the refinement moves every
+    // node anyway, and four times these steps gave the same grids and meshes.
+    const auto steps = static_cast<std::uint32_t>(100 + std::sqrt(s.nodeCount));
     solveBarycentric(s, rows, isFixed, x, steps);
     bool isGood = trianglesAgree(s, x);
     if (isGood) {
