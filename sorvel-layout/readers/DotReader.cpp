@@ -124,6 +124,24 @@ DotScan scanDot(std::string_view t) {
         lastId = hashName(name);
         hasLastId = true;
     };
+    // An HTML string from its '<' at `at` to the '>' that closes it, where `at` is left; lines
+    // counted. False with `at` on a NUL byte inside it.
+    auto skipHtmlString = [&](std::size_t& at) {
+        unsigned angle = 1;
+        for (++at; at < t.size() && angle > 0; ++at) {
+            if (t[at] == '<') {
+                ++angle;
+            } else if (t[at] == '>') {
+                --angle;
+            } else if (t[at] == '\0') {
+                return false;
+            } else if (t[at] == '\n') {
+                ++line;
+            }
+        }
+        --at;
+        return true;
+    };
     auto breakChain = [&]() {
         hasLastId = false;
         isEdgePending = false;
@@ -192,20 +210,10 @@ DotScan scanDot(std::string_view t) {
                 }
             }
         } else if (c == '<') {
-            unsigned angle = 1;
             std::size_t contentStart = i + 1;
-            for (++i; i < t.size() && angle > 0; ++i) {
-                if (t[i] == '<') {
-                    ++angle;
-                } else if (t[i] == '>') {
-                    --angle;
-                } else if (t[i] == '\0') {
-                    return nul(i);
-                } else if (t[i] == '\n') {
-                    ++line;
-                }
+            if (!skipHtmlString(i)) {
+                return nul(i);
             }
-            --i;
             if (depth > 0) {
                 takeId(t.substr(contentStart, i - contentStart));
             }
@@ -252,19 +260,9 @@ DotScan scanDot(std::string_view t) {
                 if (t[i] == '\n') {
                     ++line;
                 } else if (t[i] == '<') {
-                    unsigned angle = 1;
-                    for (++i; i < t.size() && angle > 0; ++i) {
-                        if (t[i] == '<') {
-                            ++angle;
-                        } else if (t[i] == '>') {
-                            --angle;
-                        } else if (t[i] == '\0') {
-                            return nul(i);
-                        } else if (t[i] == '\n') {
-                            ++line;
-                        }
+                    if (!skipHtmlString(i)) {
+                        return nul(i);
                     }
-                    --i;
                 } else if (t[i] == '"') {
                     for (++i; i < t.size() && t[i] != '"'; ++i) {
                         if (t[i] == '\\') {
