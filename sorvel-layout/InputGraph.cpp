@@ -78,7 +78,46 @@ void InputGraph::reserve(std::size_t nodes, std::size_t edgeCount) {
     edgeLines.reserve(edgeCount);
 }
 
-void InputGraph::grow() {
+InputGraph::NameSpace InputGraph::appendNames(std::size_t count, std::size_t bytes) {
+    if (nodeCount() + count >= MAX_ELEMENTS) {
+        throw std::length_error("more than 2^31 nodes");
+    }
+    const std::size_t oldBytes = m_names.size();
+    const std::size_t oldCount = m_nameEnd.size();
+    m_names.resize(oldBytes + bytes);
+    m_nameEnd.resize(oldCount + count);
+    m_isIndexStale = count != 0 || m_isIndexStale;
+    return NameSpace{m_names.data() + oldBytes, m_nameEnd.data() + oldCount, oldBytes};
+}
+
+void InputGraph::index() const {
+    // Rebuilt whole, in node order, so that a twin stays behind the first node of its name.
+    m_isIndexStale = false;
+    std::size_t size = 1024;
+    while (size < 2 * (nodeCount() + 1)) {
+        size *= 2;
+    }
+    m_slots.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::uint32_t n = 0; n < nodeCount(); ++n) {
+        const std::string_view name = nameOf(n);
+        auto h = static_cast<std::uint32_t>(hashName(name));
+        std::size_t at = h & mask;
+        bool isTwin = false;
+        for (; m_slots[at] != 0; at = (at + 1) & mask) {
+            std::uint64_t s = m_slots[at];
+            if ((s >> 32) == h && nameOf(static_cast<std::uint32_t>(s) - 1) == name) {
+                isTwin = true;
+                break;
+            }
+        }
+        if (!isTwin) {
+            m_slots[at] = (std::uint64_t{h} << 32) | (n + 1);
+        }
+    }
+}
+
+void InputGraph::grow() const {
     std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
     std::vector<std::uint64_t> slots(size, 0);
     std::size_t mask = size - 1;
@@ -96,6 +135,9 @@ void InputGraph::grow() {
 }
 
 std::uint32_t InputGraph::find(std::string_view name) const {
+    if (m_isIndexStale) {
+        index();
+    }
     if (m_slots.empty()) {
         return UINT32_MAX;
     }
@@ -111,6 +153,9 @@ std::uint32_t InputGraph::find(std::string_view name) const {
 }
 
 std::uint32_t InputGraph::intern(std::string_view name) {
+    if (m_isIndexStale) {
+        index();
+    }
     if (2 * (m_nameEnd.size() + 1) > m_slots.size()) {
         grow();
     }

@@ -37,8 +37,20 @@ class InputGraph {
 public:
     /// The node named `name`, added at the end when new. O(|name|) expected.
     std::uint32_t intern(std::string_view name);
-    /// The node named `name`, or UINT32_MAX when there is none.
+    /// The node named `name`, or UINT32_MAX when there is none. Not safe beside another call
+    /// on the same graph: the first look-up after appendNames() builds the index.
     std::uint32_t find(std::string_view name) const;
+    /// Room for `count` new nodes whose names take `bytes` bytes in all, for a reader that
+    /// numbers names itself (on several threads): node nodeCount() + i gets the bytes
+    /// names[ends[i - 1] .. ends[i]) (from 0 for i = 0), where `ends` holds offsets into
+    /// `names` that the caller writes, in increasing order. The names must be distinct from
+    /// each other and from those already in; the index is rebuilt at the next look-up.
+    struct NameSpace {
+        char* names;
+        std::uint64_t* ends;
+        std::uint64_t base; // what to add to an offset into `names` for an entry of `ends`
+    };
+    NameSpace appendNames(std::size_t count, std::size_t bytes);
     void addEdge(std::uint32_t u, std::uint32_t v, std::uint32_t line) {
         edges.emplace_back(u, v);
         edgeLines.push_back(line);
@@ -94,14 +106,17 @@ public:
     std::string formatDetail;
 
 private:
-    void grow();
+    void grow() const;
+    /// Indexes the names appended since the index was last whole.
+    void index() const;
 
     // All names in one buffer: a name costs its bytes plus eight, not a string object each.
     std::string m_names;
     std::vector<std::uint64_t> m_nameEnd;
     // Open addressing: each slot holds the name's 32-bit hash above its node index + 1 (0 is
     // empty), so that a probe costs one cache line and compares names only on a likely match.
-    std::vector<std::uint64_t> m_slots;
+    mutable std::vector<std::uint64_t> m_slots;
+    mutable bool m_isIndexStale = false;
     // Few files label their nodes, so labels are kept apart from the names.
     std::unordered_map<std::uint32_t, std::string> m_labels;
     // Attributes in one list and their text in one buffer: a file without any costs nothing,

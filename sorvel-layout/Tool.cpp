@@ -567,7 +567,17 @@ bool readInput(const Options& o, std::optional<InputFormat> given, const std::st
                            " holds one)";
             return false;
         }
-        if (format == InputFormat::EDGELIST) {
+        const unsigned workers =
+            S_ISREG(st.st_mode) ? edgeListWorkers(static_cast<std::uint64_t>(st.st_size)) : 1;
+        if (format == InputFormat::EDGELIST && workers > 1) {
+            // A large file is worth holding whole: its lines are then read on several threads.
+            std::string text;
+            text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+            if (!readAll(source, file, UINT64_MAX, text, errorMessage) ||
+                !readEdgeListText(text, file, graph, errorMessage, workers)) {
+                return false;
+            }
+        } else if (format == InputFormat::EDGELIST) {
             if (!readEdgeList(source, file, graph, errorMessage)) {
                 return false;
             }

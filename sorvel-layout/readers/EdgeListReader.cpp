@@ -2,7 +2,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "Readers.h"
@@ -78,11 +81,18 @@ class EdgeListParser {
 public:
     EdgeListParser(const std::string& name, InputGraph& graph, std::string& errorMessage)
         : m_name(name), m_graph(graph), m_error(errorMessage) {}
+    /// A parser for a later part of the same file: the first row's decisions carry over, its
+    /// lines count from 1 and no byte-order mark is skipped.
+    EdgeListParser(const EdgeListParser& head, InputGraph& graph, std::string& errorMessage)
+        : m_name(head.m_name), m_graph(graph), m_error(errorMessage), m_mayHaveBom(false),
+          m_separator(head.m_separator), m_sourceColumn(head.m_sourceColumn),
+          m_targetColumn(head.m_targetColumn), m_hasHeader(head.m_hasHeader),
+          m_columnNames(head.m_columnNames), m_extra(head.m_extra) {}
 
     // Parses one line without its '\n'. `isCut` marks a line that did not fit the buffer: its
     // names must end before the cut.
     bool line(const char* p, const char* end, bool isCut) {
-        if (m_line == 1 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        if (m_line == 1 && m_mayHaveBom && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
             p += 3; // a byte-order mark, which editors do not show and columns do not count
         }
         const char* begin = p;
@@ -154,6 +164,14 @@ public:
     void finish() { m_graph.sortAttributes(); }
 
     void nextLine() { ++m_line; }
+    /// The line the next call to line() parses, counting from 1 at this parser's start.
+    std::uint64_t lineNumber() const { return m_line; }
+    bool hasSeparator() const { return m_separator != UNKNOWN; }
+    bool hasAttributeColumns() const { return !m_columnNames.empty(); }
+    /// Where the last failure was, for a message made once the lines before are counted.
+    std::uint64_t failLine() const { return m_failLine; }
+    std::uint64_t failColumn() const { return m_failColumn; }
+    const std::string& failWhat() const { return m_failWhat; }
 
     /// What the first row made of the file, for --stats.
     std::string dialect() const {
@@ -393,14 +411,21 @@ private:
     }
 
     bool fail(const char* lineBegin, const char* at, const std::string& what) {
-        m_error = positioned(m_name, m_line, static_cast<std::uint64_t>(at - lineBegin) + 1, what);
+        m_failLine = m_line;
+        m_failColumn = static_cast<std::uint64_t>(at - lineBegin) + 1;
+        m_failWhat = what;
+        m_error = positioned(m_name, m_line, m_failColumn, what);
         return false;
     }
 
     const std::string& m_name;
     InputGraph& m_graph;
     std::string& m_error;
+    bool m_mayHaveBom = true;
     std::uint64_t m_line = 1;
+    std::uint64_t m_failLine = 0;
+    std::uint64_t m_failColumn = 0;
+    std::string m_failWhat;
     Separator m_separator = UNKNOWN;
     std::size_t m_sourceColumn = 0;
     std::size_t m_targetColumn = 1;
@@ -410,7 +435,299 @@ private:
     std::vector<std::string> m_extra;       // this row's values of the named columns
 };
 
+// The parallel read. The text is split at line breaks into one part per worker; the first
+// content line is read alone first, since it decides the separator and the header for all.
+// Each worker reads its part into an InputGraph of its own, whose nodes are numbered in the
+// order they first appear in that part. The parts' names are then spread over the workers
+// again by hash: each worker owns the names of one hash range and walks the parts in file
+// order, so the first part to hold a name is found without any shared table or lock, and
+// numbering the first occurrences part by part gives exactly the serial reader's numbers.
+// Edges, lines and names are written into the graph's arrays at offsets known from counts,
+// each worker on its own range, and the first failure in file order is the one reported.
+
+/// Runs task(0) .. task(count - 1), each on its own thread (the caller's thread takes task 0).
+/// Every thread is joined before this returns or throws; the first exception of a task, in
+/// task order, is rethrown.
+template <class Task>
+void runInParallel(unsigned count, const Task& task) {
+    std::vector<std::exception_ptr> errors(count);
+    const auto guarded = [&](unsigned i) {
+        try {
+            task(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> threads;
+        threads.reserve(count);
+        struct Joiner {
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (std::thread& t : threads) {
+                    t.join();
+                }
+            }
+        } joiner{threads};
+        for (unsigned i = 1; i < count; ++i) {
+            threads.emplace_back(guarded, i);
+        }
+        guarded(0);
+    }
+    for (std::exception_ptr& e : errors) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+/// The lines of [p, end) into `parser`, as the block reader hands them over: a line of
+/// BUFFER_SIZE bytes or more is cut there, and its rest is skipped.
+/// On failure `isUnterminated` says whether the failed line was the text's last, without a line
+/// break and not cut: the block reader has told the dialect by then.
+bool parseLines(EdgeListParser& parser, const char* p, const char* end, bool& isUnterminated) {
+    while (p != end) {
+        const auto* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* lineEnd = nl == nullptr ? end : nl;
+        const bool isCut = static_cast<std::size_t>(lineEnd - p) >= BUFFER_SIZE;
+        if (!parser.line(p, isCut ? p + BUFFER_SIZE : lineEnd, isCut)) {
+            isUnterminated = nl == nullptr && !isCut;
+            return false;
+        }
+        if (nl == nullptr) {
+            return true;
+        }
+        parser.nextLine();
+        p = nl + 1;
+    }
+    return true;
+}
+
+struct Part {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    InputGraph graph;
+    std::string error;
+    std::unique_ptr<EdgeListParser> parser;
+    bool isRead = false;
+    bool isUnterminated = false;
+    std::uint64_t lineBase = 0;                      // lines of the file before this part
+    std::vector<std::uint32_t> hashes;               // of each local name
+    std::vector<std::vector<std::uint32_t>> byOwner; // local names by the worker owning them
+    std::vector<std::uint64_t> first;  // (part << 32 | local) where a name first appears
+    std::vector<std::uint32_t> global; // the graph's number of each local name
+    // Counted per owner, each owner writing its own entry.
+    std::vector<std::uint32_t> newNames;
+    std::vector<std::uint64_t> newBytes;
+    std::uint32_t nodeBase = 0;
+    std::uint64_t byteBase = 0;
+    std::size_t edgeBase = 0;
+};
+
+// The hash's high bits pick the owner, its low bits the slot: independent bits, so every
+// owner's table is evenly filled.
+unsigned ownerOf(std::uint64_t hash, unsigned owners) {
+    return static_cast<unsigned>(((hash >> 32) * owners) >> 32);
+}
+
+/// Worker `w`'s names: for each, the (part, local) code of its first occurrence.
+void findFirstOccurrences(std::vector<Part>& parts, unsigned w) {
+    std::size_t bound = 0;
+    for (const Part& part : parts) {
+        bound += part.byOwner[w].size();
+    }
+    std::size_t size = 1024;
+    while (size < 2 * bound) {
+        size *= 2;
+    }
+    const std::size_t mask = size - 1;
+    // Each slot: the name's 32-bit hash above (part << 32 | local) + 1 would not fit one word,
+    // so the slot holds an index into `codes` + 1 beside its hash.
+    std::vector<std::uint64_t> slots(size, 0);
+    std::vector<std::uint64_t> codes;
+    codes.reserve(bound);
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        Part& part = parts[c];
+        for (std::uint32_t l : part.byOwner[w]) {
+            const std::uint32_t h = part.hashes[l];
+            const std::string_view name = part.graph.nameOf(l);
+            std::size_t at = h & mask;
+            std::uint64_t code = (std::uint64_t{c} << 32) | l;
+            for (;; at = (at + 1) & mask) {
+                const std::uint64_t s = slots[at];
+                if (s == 0) {
+                    slots[at] = (std::uint64_t{h} << 32) | (codes.size() + 1);
+                    codes.push_back(code);
+                    ++part.newNames[w];
+                    part.newBytes[w] += name.size();
+                    break;
+                }
+                if ((s >> 32) == h) {
+                    const std::uint64_t known = codes[static_cast<std::uint32_t>(s) - 1];
+                    const Part& owner = parts[known >> 32];
+                    if (owner.graph.nameOf(static_cast<std::uint32_t>(known)) == name) {
+                        code = known;
+                        break;
+                    }
+                }
+            }
+            part.first[l] = code;
+        }
+    }
+}
+
 } // namespace
+
+unsigned edgeListWorkers(std::uint64_t bytes) {
+    constexpr std::uint64_t BYTES_PER_WORKER = std::uint64_t{2} << 20;
+    constexpr unsigned MOST_WORKERS = 8;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(
+        std::min<std::uint64_t>({bytes / BYTES_PER_WORKER, hardware, MOST_WORKERS}));
+}
+
+bool readEdgeListText(std::string_view text, const std::string& name, InputGraph& graph,
+                      std::string& errorMessage, unsigned workers) {
+    // A file this large could hold more than 2^31 names or edges, whose refusal the block
+    // reader places; below it the parts need no such check.
+    if (workers <= 1 || text.size() >= (std::uint64_t{1} << 32)) {
+        StringSource source(text);
+        return readEdgeList(source, name, graph, errorMessage);
+    }
+    std::vector<Part> parts(workers);
+    Part& head = parts[0];
+    head.parser = std::make_unique<EdgeListParser>(name, head.graph, head.error);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    // The first content line, alone: until it is read, no part knows how to split its lines.
+    while (p != end && !head.parser->hasSeparator()) {
+        const auto* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* lineEnd = nl == nullptr ? end : nl;
+        if (!parseLines(*head.parser, p, lineEnd, head.isUnterminated)) {
+            if (head.isUnterminated) {
+                graph.formatDetail = head.parser->dialect();
+            }
+            errorMessage = head.error;
+            return false;
+        }
+        if (nl == nullptr) {
+            p = end;
+            break;
+        }
+        head.parser->nextLine();
+        p = nl + 1;
+    }
+    if (head.parser->hasAttributeColumns()) {
+        // Attribute columns are rare and go into one list in file order: one reader is enough.
+        StringSource source(text);
+        return readEdgeList(source, name, graph, errorMessage);
+    }
+    const std::size_t step = static_cast<std::size_t>(end - p) / workers;
+    const char* from = p;
+    for (unsigned i = 0; i < workers; ++i) {
+        const char* to = end;
+        if (i + 1 < workers && static_cast<std::size_t>(end - from) > step) {
+            const char* cut = std::max(from, p + step * (i + 1));
+            const auto* nl = static_cast<const char*>(
+                std::memchr(cut, '\n', static_cast<std::size_t>(end - cut)));
+            to = nl == nullptr ? end : nl + 1;
+        }
+        parts[i].begin = from;
+        parts[i].end = to;
+        if (i > 0) {
+            parts[i].parser =
+                std::make_unique<EdgeListParser>(*head.parser, parts[i].graph, parts[i].error);
+        }
+        from = to;
+    }
+
+    runInParallel(workers, [&](unsigned i) {
+        Part& part = parts[i];
+        part.isRead = parseLines(*part.parser, part.begin, part.end, part.isUnterminated);
+        if (!part.isRead) {
+            return;
+        }
+        const auto count = static_cast<std::uint32_t>(part.graph.nodeCount());
+        part.hashes.resize(count);
+        part.byOwner.resize(workers);
+        for (std::uint32_t l = 0; l < count; ++l) {
+            const std::uint64_t h = hashName(part.graph.nameOf(l));
+            part.hashes[l] = static_cast<std::uint32_t>(h);
+            part.byOwner[ownerOf(h, workers)].push_back(l);
+        }
+        part.first.resize(count);
+        part.global.resize(count);
+        part.newNames.assign(workers, 0);
+        part.newBytes.assign(workers, 0);
+    });
+    for (unsigned i = 0; i < workers; ++i) {
+        if (i > 0) {
+            parts[i].lineBase = parts[i - 1].lineBase + parts[i - 1].parser->lineNumber() - 1;
+        }
+        if (!parts[i].isRead) {
+            const EdgeListParser& failed = *parts[i].parser;
+            errorMessage = positioned(name, parts[i].lineBase + failed.failLine(),
+                                      failed.failColumn(), failed.failWhat());
+            if (parts[i].isUnterminated) {
+                graph.formatDetail = failed.dialect();
+            }
+            return false;
+        }
+    }
+
+    runInParallel(workers, [&](unsigned w) { findFirstOccurrences(parts, w); });
+    std::uint64_t names = 0;
+    std::uint64_t bytes = 0;
+    std::size_t edges = 0;
+    for (Part& part : parts) {
+        part.nodeBase = static_cast<std::uint32_t>(names);
+        part.byteBase = bytes;
+        part.edgeBase = edges;
+        names += std::accumulate(part.newNames.begin(), part.newNames.end(), std::uint64_t{0});
+        bytes += std::accumulate(part.newBytes.begin(), part.newBytes.end(), std::uint64_t{0});
+        edges += part.graph.edgeCount();
+    }
+    const InputGraph::NameSpace space = graph.appendNames(names, bytes);
+    graph.edges.resize(edges);
+    graph.edgeLines.resize(edges);
+    runInParallel(workers, [&](unsigned i) {
+        Part& part = parts[i];
+        std::uint32_t next = part.nodeBase;
+        std::uint64_t at = part.byteBase;
+        for (std::uint32_t l = 0; l < part.first.size(); ++l) {
+            if (part.first[l] != ((std::uint64_t{i} << 32) | l)) {
+                continue;
+            }
+            const std::string_view n = part.graph.nameOf(l);
+            std::memcpy(space.names + at, n.data(), n.size());
+            at += n.size();
+            space.ends[next] = space.base + at;
+            part.global[l] = next++;
+        }
+    });
+    runInParallel(workers, [&](unsigned i) {
+        Part& part = parts[i];
+        for (std::uint32_t l = 0; l < part.first.size(); ++l) {
+            const std::uint64_t code = part.first[l];
+            if ((code >> 32) != i) {
+                part.global[l] = parts[code >> 32].global[static_cast<std::uint32_t>(code)];
+            }
+        }
+        for (std::size_t e = 0; e < part.graph.edgeCount(); ++e) {
+            auto [u, v] = part.graph.edges[e];
+            graph.edges[part.edgeBase + e] = {part.global[u], part.global[v]};
+            const std::uint64_t line = part.lineBase + part.graph.edgeLines[e];
+            graph.edgeLines[part.edgeBase + e] =
+                line > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(line);
+        }
+        // Each part's memory is handed back on its own thread, not one after another at the end.
+        part.graph = InputGraph();
+    });
+    graph.formatDetail = head.parser->dialect();
+    return true;
+}
 
 bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph,
                   std::string& errorMessage) {

@@ -83,6 +83,13 @@ private:
 /// heap, not stack.
 bool readEdgeList(ByteSource& source, const std::string& name, InputGraph& graph,
                   std::string& errorMessage);
+/// The same result and message as readEdgeList for a text already in memory, read on up to
+/// `workers` threads; all threads are joined before it returns.
+bool readEdgeListText(std::string_view text, const std::string& name, InputGraph& graph,
+                      std::string& errorMessage, unsigned workers);
+/// How many threads are worth reading an edge list of `bytes` bytes: 1 below a few MiB, at most
+/// the hardware's threads and 8.
+unsigned edgeListWorkers(std::uint64_t bytes);
 /// For the formats that hold several graphs, `graphIndex` picks one (1-based); 0 means the
 /// file must hold exactly one, and more is an error that says how many and how to pick.
 bool readGml(std::string_view text, const std::string& name, InputGraph& graph,
