@@ -26,8 +26,8 @@
 #include <stdexcept>
 
 #include "DrawingCheck.h"
-#include "Packing.h"
 #include "FormatDetection.h"
+#include "Packing.h"
 #include "Progress.h"
 #include "Readers.h"
 #include "Simplify.h"
@@ -755,13 +755,11 @@ int runTool(int argc, const char* const* argv) {
 
     progress.begin("building the graph");
     std::unique_ptr<Graph> graph(newGraph());
-    std::vector<node> nodes;
-    nodes.reserve(input.nodeCount());
-    for (std::size_t i = 0; i < input.nodeCount(); ++i) {
-        nodes.push_back(graph->newNode());
-    }
-    for (auto [u, v] : laidOut.edges) {
-        graph->newEdge(nodes[u], nodes[v]);
+    const node first = addNodesAndEdges(graph.get(), static_cast<unsigned>(input.nodeCount()),
+                                        laidOut.edges.data(), laidOut.edges.size());
+    std::vector<node> nodes(input.nodeCount());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i] = node(first.id + static_cast<unsigned>(i));
     }
     stats.time("build", progress.end());
 

@@ -929,6 +929,51 @@ GraphCore* coreOf(Graph* g) {
     return holder != nullptr ? &holder->core() : nullptr;
 }
 
+std::uint32_t GraphCore::appendNodesAndEdges(std::uint32_t nodeCount,
+                                             const std::pair<unsigned, unsigned>* ends,
+                                             std::size_t edgeCount) {
+    SVL_ASSERT(isRoot() && m_children.empty());
+    const std::uint32_t n0 = m_hierarchy->nodeBound;
+    const std::uint32_t e0 = edgeIdBound();
+    const std::size_t n1 = std::size_t{n0} + nodeCount;
+    const std::size_t e1 = std::size_t{e0} + edgeCount;
+    // Every array reaches its final size before anything is linked, so a failed allocation
+    // changes nothing, and no array is copied while it grows.
+    m_nodes.resize(std::max(m_nodes.size(), n1),
+                   NodeSlot{ABSENT, INVALID_ID, INVALID_ID, INVALID_ID, 0});
+    m_edges.resize(std::max(m_edges.size(), e1), Link{ABSENT, INVALID_ID});
+    m_ends.resize(std::max(m_ends.size(), 2 * e1), Link{INVALID_ID, INVALID_ID});
+    m_hierarchy->endNode.resize(std::max(m_hierarchy->endNode.size(), 2 * e1), INVALID_ID);
+    m_hierarchy->nodeBound = static_cast<std::uint32_t>(n1);
+    for (std::uint32_t n = n0; n < n1; ++n) {
+        linkNode(n);
+    }
+    std::uint32_t* endNodes = m_hierarchy->endNode.data();
+    // Consecutive edges touch unrelated nodes: the slots of a few edges ahead are fetched
+    // while this one is linked.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        if (i + AHEAD < edgeCount) {
+            __builtin_prefetch(&m_nodes[n0 + ends[i + AHEAD].first], 1);
+            __builtin_prefetch(&m_nodes[n0 + ends[i + AHEAD].second], 1);
+        }
+        const auto e = static_cast<std::uint32_t>(e0 + i);
+        const std::uint32_t s = n0 + ends[i].first;
+        const std::uint32_t t = n0 + ends[i].second;
+        endNodes[2 * std::size_t{e}] = s;
+        endNodes[2 * std::size_t{e} + 1] = t;
+        linkEdge(e);
+        appendEnd(2 * e, s);
+        appendEnd(2 * e + 1, t);
+    }
+    SVL_EXPENSIVE_ASSERT([this] {
+        std::string why;
+        return checkInvariants(why);
+    }());
+    notify();
+    return nodeCount == 0 ? INVALID_ID : n0;
+}
+
 } // namespace svl::detail
 
 namespace svl {
@@ -937,6 +982,37 @@ Graph::~Graph() = default;
 
 Graph* newGraph() {
     return new detail::GraphImpl<Graph>();
+}
+
+node addNodesAndEdges(Graph* g, unsigned nodeCount, const std::pair<unsigned, unsigned>* ends,
+                      std::size_t edgeCount) {
+    SVL_ASSERT(g != nullptr);
+    if (g == nullptr || (edgeCount != 0 && ends == nullptr)) {
+        return node();
+    }
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        if (ends[i].first >= nodeCount || ends[i].second >= nodeCount) {
+            return node();
+        }
+    }
+    if (std::uint64_t{g->nodeIdBound()} + nodeCount >= detail::ID_LIMIT ||
+        std::uint64_t{g->edgeIdBound()} + edgeCount >= detail::ID_LIMIT) {
+        return node();
+    }
+    detail::GraphCore* core = detail::coreOf(g);
+    if (core != nullptr && core->isRoot() && core->childCount() == 0) {
+        return node(core->appendNodesAndEdges(nodeCount, ends, edgeCount));
+    }
+    const unsigned first = g->nodeIdBound();
+    std::vector<node> added;
+    added.reserve(nodeCount);
+    for (unsigned i = 0; i < nodeCount; ++i) {
+        added.push_back(g->newNode());
+    }
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        g->newEdge(added[ends[i].first], added[ends[i].second]);
+    }
+    return nodeCount == 0 ? node() : node(first);
 }
 
 } // namespace svl

@@ -158,6 +158,11 @@ public:
     std::uint32_t addEdgeAt(std::uint32_t source, std::uint32_t sourceAfter, std::uint32_t target,
                             std::uint32_t targetAfter);
 
+    /// Root without children only: addNode() nodeCount times, then addEdge() between new nodes
+    /// per pair of `ends` (indices checked by the caller), in flat passes. The first new node.
+    std::uint32_t appendNodesAndEdges(std::uint32_t nodeCount,
+                                      const std::pair<unsigned, unsigned>* ends,
+                                      std::size_t edgeCount);
     /// A new child of this graph holding the elements of `contents`; owned by this graph.
     /// A flat copy of contents' arrays: O(id bound), which is O(n + m) unless contents holds
     /// only a small part of a large hierarchy.

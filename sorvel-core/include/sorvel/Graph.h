@@ -5,6 +5,7 @@
 #include <sorvel/SorvelExport.h>
 
 #include <string>
+#include <utility>
 
 namespace svl {
 
@@ -87,5 +88,14 @@ public:
 
 /// A new, empty root graph; the caller deletes it.
 SVL_EXPORT Graph* newGraph();
+
+/// Adds `nodeCount` nodes to g, then for each pair (a, b) of `ends` an edge from the a-th to the
+/// b-th of those new nodes, in order: the graph newNode() and newEdge() would give, with
+/// consecutive ids from the first new node, which is returned (the invalid node when nodeCount
+/// is 0). Much faster on a large root
+/// graph without sub-graphs. The invalid node, and no change, when g is null or an index is
+/// not below nodeCount. O(nodeCount + edgeCount).
+SVL_EXPORT node addNodesAndEdges(Graph* g, unsigned nodeCount,
+                                 const std::pair<unsigned, unsigned>* ends, std::size_t edgeCount);
 
 } // namespace svl
