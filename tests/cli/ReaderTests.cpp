@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,108 @@ TEST(EdgeListReader, LinesLongerThanItsBufferKeepTheirFirstTwoNames) {
     StringSource longFirstSource(longFirst);
     ASSERT_FALSE(readEdgeList(longFirstSource, "in", k, message));
     EXPECT_EQ(message, "in:2:1: name longer than the 8 MiB read buffer");
+
+    // Split over threads, a long line is cut as the block reader cuts it.
+    for (const std::string* t : {&text, &longName, &longFirst}) {
+        InputGraph serial, parallel;
+        std::string serialMessage, parallelMessage;
+        StringSource again(*t);
+        const bool isRead = readEdgeList(again, "in", serial, serialMessage);
+        EXPECT_EQ(readEdgeListText(*t, "in", parallel, parallelMessage, 3), isRead);
+        EXPECT_EQ(parallelMessage, serialMessage);
+        EXPECT_EQ(summary(parallel), summary(serial));
+    }
+}
+
+/// A random edge list in one of the dialects the first row can choose, with comments, blank
+/// lines, quoted and non-ASCII names, lone names, extra columns and, when `hasFault`, one
+/// malformed line somewhere.
+std::string randomEdgeList(std::uint64_t seed, bool hasFault) {
+    std::mt19937_64 rng(seed);
+    auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::size_t dialect = below(4);
+    const char* separator = dialect == 1 ? "," : dialect == 2 ? "\t" : " ";
+    const std::size_t pool = 1 + below(300);
+    auto nameOf = [&](std::size_t i) {
+        switch (i % 5) {
+        case 0:
+            return std::to_string(i);
+        case 1:
+            return "\"n " + std::to_string(i) + "\"";
+        case 2:
+            return "\"q\"\"" + std::to_string(i) + "\"";
+        case 3:
+            // Begins as a byte-order mark does: one only at the very start of the file.
+            return "\xEF\xBB\xBF\xC3\xA9" + std::to_string(i);
+        default:
+            return "v" + std::to_string(i);
+        }
+    };
+    std::string text = below(4) == 0 ? "\xEF\xBB\xBF" : "";
+    for (std::size_t i = below(3); i > 0; --i) {
+        text += below(2) == 0 ? "# a comment\n" : "\n";
+    }
+    if (dialect == 3) {
+        text += "src dst\n";
+    } else if (below(3) == 0) {
+        text += std::string("source") + separator + "target" + "\n";
+    }
+    const std::size_t lines = below(400);
+    const std::size_t faultAt = below(lines + 1);
+    for (std::size_t l = 0; l < lines; ++l) {
+        if (hasFault && l == faultAt) {
+            const char* faults[] = {"a\x01b c", "\"open c", "\xFF x", "x \"y\"z"};
+            text += faults[below(4)];
+        } else {
+            switch (below(10)) {
+            case 0:
+                text += below(2) == 0 ? "% note" : "";
+                break;
+            case 1:
+                text += nameOf(below(pool));
+                break;
+            case 2:
+                text += nameOf(below(pool)) + separator + nameOf(below(pool)) + separator + "7";
+                break;
+            default:
+                text += nameOf(below(pool)) + separator + nameOf(below(pool));
+            }
+        }
+        if (l + 1 < lines || below(2) == 0) {
+            text += below(5) == 0 ? "\r\n" : "\n";
+        }
+    }
+    return text;
+}
+
+TEST(EdgeListReader, ReadsOnManyThreadsExactlyAsOnOne) {
+    for (std::uint64_t seed = 0; seed < 300; ++seed) {
+        const bool hasFault = seed % 3 == 0;
+        const std::string text = randomEdgeList(seed, hasFault);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (hasFault ? " with a fault" : ""));
+        InputGraph serial;
+        std::string serialMessage;
+        StringSource source(text);
+        const bool isRead = readEdgeList(source, "in", serial, serialMessage);
+        for (unsigned workers : {2u, 3u, 8u}) {
+            InputGraph parallel;
+            std::string message;
+            ASSERT_EQ(readEdgeListText(text, "in", parallel, message, workers), isRead)
+                << workers << " threads: " << message << " | " << serialMessage;
+            EXPECT_EQ(message, serialMessage) << workers << " threads";
+            if (isRead) {
+                EXPECT_EQ(summary(parallel), summary(serial)) << workers << " threads";
+                EXPECT_EQ(parallel.formatDetail, serial.formatDetail);
+                // The index the parallel reader leaves out is built at the first look-up.
+                const std::uint32_t last = static_cast<std::uint32_t>(serial.nodeCount()) - 1;
+                if (serial.nodeCount() > 0) {
+                    EXPECT_EQ(parallel.find(serial.nameOf(last)), last);
+                    EXPECT_EQ(parallel.intern(serial.nameOf(0)), 0u);
+                }
+                EXPECT_EQ(parallel.intern("never in a file\t"), serial.nodeCount());
+            }
+        }
+    }
 }
 
 TEST(InputGraph, InternsManyNamesOnceEach) {
