@@ -129,6 +129,34 @@ TEST_F(Tool, EveryInputFormatGivesTheSameVerifiedDrawing) {
     EXPECT_EQ(piped.out, reference.out);
 }
 
+TEST_F(Tool, ALargeEdgeListFileReadsAsTheSameBytesThroughAPipe) {
+    // Several MiB make the tool read a file on several threads; a pipe is read on one. Long
+    // ignored columns keep the graph small enough for a quick layout.
+    const svl::test::EdgeList tree = svl::test::relabel(svl::test::randomTree(40000, 3), 4);
+    const std::string padding(120, 'x');
+    std::string text = "# a tree\n";
+    for (const auto& [u, v] : tree.edges) {
+        text += "node" + std::to_string(u) + " node" + std::to_string(v) + " " + padding + "\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    const fs::path big = file("big.edges");
+    std::ofstream(big) << text;
+    Result fromFile = run({"--verify", big.string()});
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err;
+    Result piped = run({"-", "--verify"}, text);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(fromFile.out, piped.out);
+
+    // A fault late in the file is placed as the serial reader places it.
+    const std::string broken = text + "a \"open\n";
+    std::ofstream(big) << broken;
+    Result bad = run({big.string()});
+    EXPECT_EQ(bad.code, 2);
+    const std::string at = ":" + std::to_string(tree.edges.size() + 2) + ":3: quote not closed";
+    EXPECT_NE(bad.err.find(big.string() + at), std::string::npos) << bad.err;
+    EXPECT_NE(run({"-"}, broken).err.find("<stdin>" + at), std::string::npos);
+}
+
 TEST_F(Tool, WrittenJsonAndDotReadBackAsTheSameGraph) {
     InputGraph original;
     std::string message;

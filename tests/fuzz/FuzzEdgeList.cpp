@@ -1,6 +1,7 @@
 // The edge-list reader reads in blocks: besides the common checks, the same bytes handed over
 // in small pieces of varying size must give exactly what one piece gives, so that a name, a
-// "\r\n" or a comment cut by a block boundary reads the same as when it is whole.
+// "\r\n" or a comment cut by a block boundary reads the same as when it is whole; and read on
+// several threads it must give exactly what one thread gives.
 
 #include <algorithm>
 #include <cstddef>
@@ -63,6 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SVL_FUZZ_REQUIRE(piecesMessage == wholeMessage, wholeMessage + " | " + piecesMessage);
     if (isRead) {
         SVL_FUZZ_REQUIRE(sameGraph(whole, pieces), "the graph depends on the read sizes");
+    }
+
+    // Split over threads at line breaks, the same bytes must read the same.
+    svl::cli::InputGraph threaded;
+    std::string threadedMessage;
+    const unsigned workers = 2 + (size == 0 ? 0 : data[size - 1] % 4);
+    const bool isReadOnThreads =
+        svl::cli::readEdgeListText(text, svl::fuzz::INPUT_NAME, threaded, threadedMessage, workers);
+    SVL_FUZZ_REQUIRE(isReadOnThreads == isRead, wholeMessage + " | " + threadedMessage);
+    SVL_FUZZ_REQUIRE(threadedMessage == wholeMessage, wholeMessage + " | " + threadedMessage);
+    if (isRead) {
+        SVL_FUZZ_REQUIRE(sameGraph(whole, threaded), "the graph depends on the thread count");
     }
     return 0;
 }
