@@ -4,6 +4,7 @@
 #include <sorvel/Iterator.h>
 #include <sorvel/SorvelExport.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
