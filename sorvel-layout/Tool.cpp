@@ -572,7 +572,9 @@ bool readInput(const Options& o, std::optional<InputFormat> given, const std::st
         if (format == InputFormat::EDGELIST && workers > 1) {
             // A large file is worth holding whole: its lines are then read on several threads.
             std::string text;
-            text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+            // readAll reads in blocks of 1 MiB: room for one past the end keeps it from
+            // copying the whole file to a larger buffer at its last read.
+            text.reserve(static_cast<std::size_t>(st.st_size) + (std::size_t{1} << 20));
             if (!readAll(source, file, UINT64_MAX, text, errorMessage) ||
                 !readEdgeListText(text, file, graph, errorMessage, workers)) {
                 return false;
