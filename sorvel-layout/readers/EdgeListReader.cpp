@@ -504,6 +504,9 @@ bool parseLines(EdgeListParser& parser, const char* p, const char* end, bool& is
     return true;
 }
 
+// A part's number takes 6 bits in the tables that find first occurrences.
+constexpr unsigned MOST_PARTS = 64;
+
 struct Part {
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -542,32 +545,36 @@ void findFirstOccurrences(std::vector<Part>& parts, unsigned w) {
         size *= 2;
     }
     const std::size_t mask = size - 1;
-    // Each slot: the name's 32-bit hash above (part << 32 | local) + 1 would not fit one word,
-    // so the slot holds an index into `codes` + 1 beside its hash.
+    // A slot holds the first occurrence itself beside a tag from the hash, so that a probe
+    // reads no other array before it compares names: the tag (the hash's top 27 bits), the
+    // part (6 bits) and the local number + 1 (31 bits), 0 when empty.
     std::vector<std::uint64_t> slots(size, 0);
-    std::vector<std::uint64_t> codes;
-    codes.reserve(bound);
+    constexpr std::size_t AHEAD = 8;
     for (std::size_t c = 0; c < parts.size(); ++c) {
         Part& part = parts[c];
-        for (std::uint32_t l : part.byOwner[w]) {
+        const std::vector<std::uint32_t>& mine = part.byOwner[w];
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            if (k + AHEAD < mine.size()) {
+                __builtin_prefetch(&slots[part.hashes[mine[k + AHEAD]] & mask]);
+            }
+            const std::uint32_t l = mine[k];
             const std::uint32_t h = part.hashes[l];
+            const std::uint64_t tag = h >> 5;
             const std::string_view name = part.graph.nameOf(l);
-            std::size_t at = h & mask;
             std::uint64_t code = (std::uint64_t{c} << 32) | l;
-            for (;; at = (at + 1) & mask) {
-                const std::uint64_t s = slots[at];
-                if (s == 0) {
-                    slots[at] = (std::uint64_t{h} << 32) | (codes.size() + 1);
-                    codes.push_back(code);
+            for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+                const std::uint64_t slot = slots[at];
+                if (slot == 0) {
+                    slots[at] = (tag << 37) | (std::uint64_t{c} << 31) | (std::uint64_t{l} + 1);
                     ++part.newNames[w];
                     part.newBytes[w] += name.size();
                     break;
                 }
-                if ((s >> 32) == h) {
-                    const std::uint64_t known = codes[static_cast<std::uint32_t>(s) - 1];
-                    const Part& owner = parts[known >> 32];
-                    if (owner.graph.nameOf(static_cast<std::uint32_t>(known)) == name) {
-                        code = known;
+                if ((slot >> 37) == tag) {
+                    const std::size_t knownPart = (slot >> 31) & 63u;
+                    const auto knownLocal = static_cast<std::uint32_t>((slot & 0x7FFFFFFFu) - 1);
+                    if (parts[knownPart].graph.nameOf(knownLocal) == name) {
+                        code = (std::uint64_t{knownPart} << 32) | knownLocal;
                         break;
                     }
                 }
@@ -591,6 +598,7 @@ bool readEdgeListText(std::string_view text, const std::string& name, InputGraph
                       std::string& errorMessage, unsigned workers) {
     // A file this large could hold more than 2^31 names or edges, whose refusal the block
     // reader places; below it the parts need no such check.
+    workers = std::min(workers, MOST_PARTS);
     if (workers <= 1 || text.size() >= (std::uint64_t{1} << 32)) {
         StringSource source(text);
         return readEdgeList(source, name, graph, errorMessage);
