@@ -86,10 +86,19 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
         return;
     }
     AddedEdges guard(*g, added);
+    pl::Adjacency grown;
     pl::biconnect(
         ga.adjacency, ga.nodes, rotation,
-        [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; }, nullptr, &blocks);
+        [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; },
+        core != nullptr ? &grown : nullptr, &blocks);
     guard.commit();
+    if (core != nullptr) {
+        // The grown rotation is a planar embedding of the graph as it now is: the map that
+        // usually follows takes it instead of embedding the biconnected graph from scratch.
+        detail::IdArray().swap(rotation);
+        detail::IdArray().swap(grown.endNode);
+        core->keepEmbedding(std::move(ga.nodes), std::move(grown.first), std::move(grown.ends));
+    }
 }
 
 } // namespace svl
