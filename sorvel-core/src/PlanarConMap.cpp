@@ -364,6 +364,126 @@ PlanarConMap* computePlanarConMap(Graph* g) {
                                         std::move(rotation));
 }
 
+void addFaceCentres(Graph* g, PlanarConMap* map, std::vector<node>& addedNodes,
+                    std::vector<edge>& addedEdges) {
+    SVL_ASSERT(g != nullptr && map != nullptr);
+    if (g == nullptr || map == nullptr) {
+        return;
+    }
+    SVL_ASSERT(g->nodeCount() == map->nodeCount() && g->edgeCount() == map->edgeCount());
+    detail::GraphCore* core = detail::coreOf(g);
+    auto* ours = dynamic_cast<detail::PlanarConMapImpl*>(map);
+    if (core == nullptr || ours == nullptr) {
+        std::vector<unsigned> faceBegin;
+        std::vector<node> faceNodes;
+        map->getAllFaceNodes(faceBegin, faceNodes);
+        std::size_t centres = 0;
+        std::size_t spokes = 0;
+        for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
+            if (faceBegin[f + 1] - faceBegin[f] > 3) {
+                ++centres;
+                spokes += faceBegin[f + 1] - faceBegin[f];
+            }
+        }
+        addedNodes.reserve(addedNodes.size() + centres);
+        addedEdges.reserve(addedEdges.size() + spokes);
+        for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
+            if (faceBegin[f + 1] - faceBegin[f] <= 3) {
+                continue;
+            }
+            const node centre = g->newNode();
+            addedNodes.push_back(centre);
+            for (unsigned i = faceBegin[f]; i < faceBegin[f + 1]; ++i) {
+                addedEdges.push_back(g->newEdge(centre, faceNodes[i]));
+            }
+        }
+        return;
+    }
+
+    // A face is a run of darts x0 .. x(k-1), xi the end at vi of the edge to v(i+1), and
+    // x(i+1) follows xi ^ 1 around v(i+1). The spoke to vi goes into vi's rotation right
+    // before xi, and the centre's spokes run backwards, to v(k-1) first: each angle of the
+    // face then closes the triangle xi, spoke to v(i+1), spoke from the centre back to vi.
+    const detail::IdArray& faceBegin = ours->faceBegin();
+    const detail::IdArray& darts = ours->faceDarts();
+    const std::size_t faceCount = faceBegin.empty() ? 0 : faceBegin.size() - 1;
+    std::size_t centres = 0;
+    std::size_t spokes = 0;
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (faceBegin[f + 1] - faceBegin[f] > 3) {
+            ++centres;
+            spokes += faceBegin[f + 1] - faceBegin[f];
+        }
+    }
+    addedNodes.reserve(addedNodes.size() + centres);
+    addedEdges.reserve(addedEdges.size() + spokes);
+    // Everything the embedding needs is allocated before the graph grows, so a failed
+    // allocation leaves it as it was.
+    const std::uint32_t oldEdgeBound = core->edgeIdBound();
+    const std::size_t newNodeBound = std::size_t{core->nodeIdBound()} + centres;
+    detail::IdArray spokeBefore(2 * std::size_t{oldEdgeBound}, INVALID_ID);
+    detail::IdArray nodes;
+    nodes.reserve(std::size_t{core->nodeCount()} + centres);
+    detail::IdArray first(newNodeBound + 1, 0);
+    detail::IdArray rotation(2 * (std::size_t{core->edgeCount()} + spokes));
+
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        const std::uint32_t begin = faceBegin[f];
+        const std::uint32_t end = faceBegin[f + 1];
+        if (end - begin <= 3) {
+            continue;
+        }
+        const std::uint32_t centre = core->addNode();
+        addedNodes.push_back(node(centre));
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const std::uint32_t x = darts[i];
+            const std::uint32_t spoke = core->addEdge(centre, core->endNode(x));
+            addedEdges.push_back(edge(spoke));
+            spokeBefore[x] = 2 * spoke + 1;
+        }
+    }
+
+    for (std::uint32_t v = core->firstNode(); v != INVALID_ID; v = core->nextNode(v)) {
+        nodes.push_back(v);
+        first[v + 1] = core->degree(v);
+    }
+    for (std::size_t v = 0; v < newNodeBound; ++v) {
+        first[v + 1] += first[v];
+    }
+    const detail::IdArray* oldFirst = nullptr;
+    const detail::IdArray* oldRotation = nullptr;
+    const bool inSequence = ours->builtRotation(oldFirst, oldRotation);
+    const detail::GraphCore& mapCore = ours->core();
+    std::uint32_t* out = rotation.data();
+    for (const std::uint32_t v : nodes) {
+        std::uint32_t* at = out + first[v];
+        const auto put = [&at, &spokeBefore](std::uint32_t x) {
+            if (spokeBefore[x] != INVALID_ID) {
+                *at++ = spokeBefore[x];
+            }
+            *at++ = x;
+        };
+        if (v >= mapCore.nodeIdBound() || !mapCore.hasNode(v)) {
+            // A centre: its spokes are its ends, in the order they were made.
+            const std::uint32_t count = first[v + 1] - first[v];
+            for (std::uint32_t x = core->firstEnd(v), i = 1; x != INVALID_ID;
+                 x = core->nextEnd(x), ++i) {
+                out[first[v] + count - i] = x;
+            }
+        } else if (inSequence) {
+            for (std::uint32_t i = (*oldFirst)[v]; i < (*oldFirst)[v + 1]; ++i) {
+                put((*oldRotation)[i]);
+            }
+        } else {
+            for (std::uint32_t x = mapCore.firstEnd(v); x != INVALID_ID; x = mapCore.nextEnd(x)) {
+                put(x);
+            }
+        }
+    }
+    detail::IdArray().swap(spokeBefore);
+    core->keepEmbedding(std::move(nodes), std::move(first), std::move(rotation));
+}
+
 edge nextFaceEdge(Graph* map, edge e, node n) {
     const auto* m = dynamic_cast<const PlanarConMap*>(map);
     return m != nullptr ? m->succCycleEdge(e, n) : edge();
