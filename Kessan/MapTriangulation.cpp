@@ -128,14 +128,10 @@ void triangulate2(Graph* graph, std::vector<node>& addedNodes, std::vector<edge>
                       "std::vector<svl::edge>&)");
     }
     BiconnectedTest::makeBiconnected(graph, addedEdges);
-    std::unique_ptr<PlanarConMap> map(computePlanarConMap(graph));
-    if (!map) {
-        return;
-    }
-    // The core adds the centres and keeps the map's embedding with them spliced into their
-    // faces, so the map of the triangulated graph needs no embedding of its own. The map
-    // stays a separate copy: the graph growing does not change it.
-    addFaceCentres(graph, map.get(), addedNodes, addedEdges);
+    // The core traces the faces of the biconnected graph's map from its embedding and keeps
+    // that embedding with the centres spliced into their faces, so neither the biconnected
+    // graph's map nor an embedding of the triangulated graph is built here.
+    addFaceCentres(graph, addedNodes, addedEdges);
 }
 
 void triangulate(Graph* graph, std::vector<edge>& addedEdges) {

@@ -60,18 +60,6 @@ public:
         return m_faceDarts;
     }
 
-    /// The rotation the map was built from, while the map is unchanged: node v's ends are
-    /// rotation[first[v]] .. rotation[first[v + 1] - 1]. False once it has changed.
-    bool builtRotation(const IdArray*& first, const IdArray*& rotation) const {
-        if (m_core.version() != m_rotationVersion ||
-            m_rotationFirst.size() != std::size_t{m_core.nodeIdBound()} + 1) {
-            return false;
-        }
-        first = &m_rotationFirst;
-        rotation = &m_rotation;
-        return true;
-    }
-
 private:
     void ensureFaces();
     /// Every face in the order getFaces numbers them, as runs of darts from faceBegin[f] on;
