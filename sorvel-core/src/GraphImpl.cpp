@@ -251,6 +251,17 @@ void GraphCore::dropNode(std::uint32_t n) {
     --m_nodeCount;
 }
 
+void GraphCore::reserveMore(std::size_t nodes, std::size_t edges) {
+    const std::size_t nodeBound = std::size_t{m_hierarchy->nodeBound} + nodes;
+    const std::size_t edgeBound = std::size_t{edgeIdBound()} + edges;
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->m_nodes.reserve(nodeBound);
+        g->m_edges.reserve(edgeBound);
+        g->m_ends.reserve(2 * edgeBound);
+    }
+    m_hierarchy->endNode.reserve(2 * edgeBound);
+}
+
 std::uint32_t GraphCore::addNode() {
     SVL_ASSERT(m_hierarchy->nodeBound < ID_LIMIT);
     if (m_hierarchy->nodeBound >= ID_LIMIT) {

@@ -367,8 +367,8 @@ PlanarConMap* computePlanarConMap(Graph* g) {
 
 namespace {
 
-/// Adds the centres of the faces face after face, each joined to its face's nodes; calls
-/// spoke(x, e) for each new edge e, x the face's dart at e's target.
+/// Adds the centres of the faces face after face, each joined to its face's nodes:
+/// addEdge(centre, i) joins it to the node of darts[i], and spoke(i, e) hears of the edge.
 template <class Begins, class Darts, class AddNode, class AddEdge, class Spoke>
 void addCentres(const Begins& faceBegin, const Darts& darts, std::vector<node>& addedNodes,
                 std::vector<edge>& addedEdges, AddNode addNode, AddEdge addEdge, Spoke spoke) {
@@ -390,9 +390,9 @@ void addCentres(const Begins& faceBegin, const Darts& darts, std::vector<node>& 
         const node centre = addNode();
         addedNodes.push_back(centre);
         for (auto i = faceBegin[f]; i < faceBegin[f + 1]; ++i) {
-            const edge e = addEdge(centre, darts[i]);
+            const edge e = addEdge(centre, i);
             addedEdges.push_back(e);
-            spoke(darts[i], e);
+            spoke(i, e);
         }
     }
 }
@@ -417,7 +417,10 @@ bool addFaceCentres(Graph* g, std::vector<node>& addedNodes, std::vector<edge>& 
         }
         addCentres(
             faceBegin, faceNodes, addedNodes, addedEdges, [g] { return g->newNode(); },
-            [g](node centre, node v) { return g->newEdge(centre, v); }, [](node, edge) {});
+            [g, &faceNodes](node centre, std::size_t i) {
+                return g->newEdge(centre, faceNodes[i]);
+            },
+            [](std::size_t, edge) {});
         return true;
     }
 
@@ -453,8 +456,18 @@ bool addFaceCentres(Graph* g, std::vector<node>& addedNodes, std::vector<edge>& 
     darts.reserve(2 * std::size_t{core->edgeCount()});
     {
         std::vector<std::uint64_t> walked((endBound + 63) / 64, 0);
+        // A walk is a chain of reads each waiting for the one before: the first steps of the
+        // walks from the starts a little further on are fetched ahead, one step deeper the
+        // closer the start, as the map's own tracing does.
+        const std::size_t count = rotation.size();
+        constexpr std::size_t AHEAD = 16;
         for (const std::uint32_t v : nodes) {
             for (std::uint32_t i = first[v]; i < first[v + 1]; ++i) {
+                if (i + 3 * AHEAD < count) {
+                    __builtin_prefetch(&following[rotation[i + 3 * AHEAD]]);
+                    __builtin_prefetch(&following[following[rotation[i + 2 * AHEAD]]]);
+                    __builtin_prefetch(&following[following[following[rotation[i + AHEAD]]]]);
+                }
                 const std::uint32_t start = rotation[i];
                 if ((walked[start / 64] >> (start % 64)) & 1u) {
                     continue;
@@ -493,12 +506,22 @@ bool addFaceCentres(Graph* g, std::vector<node>& addedNodes, std::vector<edge>& 
     detail::IdArray newFirst(newNodeBound + 1, 0);
     detail::IdArray newRotation(rotation.size() + 2 * spokes);
 
+    core->reserveMore(centres, spokes);
+
+    // Each spoke waits for its face node's record, at a scattered place: the records of the
+    // nodes a few spokes on are asked for ahead, their ids a few more spokes before that.
+    constexpr std::size_t NODE_AHEAD = 8;
+    const std::size_t dartCount = darts.size();
     addCentres(
         faceBegin, darts, addedNodes, addedEdges, [core] { return node(core->addNode()); },
-        [core](node centre, std::uint32_t x) {
-            return edge(core->addEdge(centre.id, core->endNode(x)));
+        [core, &darts, dartCount](node centre, std::size_t i) {
+            if (i + 2 * NODE_AHEAD < dartCount) {
+                core->prefetchEndNode(darts[i + 2 * NODE_AHEAD]);
+                core->prefetchNode(core->endNode(darts[i + NODE_AHEAD]));
+            }
+            return edge(core->addEdge(centre.id, core->endNode(darts[i])));
         },
-        [&spokeBefore](std::uint32_t x, edge e) { spokeBefore[x] = 2 * e.id + 1; });
+        [&spokeBefore, &darts](std::size_t i, edge e) { spokeBefore[darts[i]] = 2 * e.id + 1; });
     detail::IdArray().swap(darts);
     detail::IdArray().swap(faceBegin);
 
@@ -510,10 +533,14 @@ bool addFaceCentres(Graph* g, std::vector<node>& addedNodes, std::vector<edge>& 
         newFirst[v + 1] += newFirst[v];
     }
     std::uint32_t* out = newRotation.data();
+    constexpr std::size_t AHEAD = 16;
     for (const std::uint32_t v : nodes) {
         std::uint32_t* at = out + newFirst[v];
         for (std::uint32_t i = first[v]; i < first[v + 1]; ++i) {
             const std::uint32_t x = rotation[i];
+            if (i + AHEAD < rotation.size()) {
+                __builtin_prefetch(&spokeBefore[rotation[i + AHEAD]]);
+            }
             if (spokeBefore[x] != INVALID_ID) {
                 *at++ = spokeBefore[x];
             }
