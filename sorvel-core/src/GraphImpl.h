@@ -161,6 +161,11 @@ public:
     void removeNode(std::uint32_t n, bool inAllGraphs);
     void removeEdge(std::uint32_t e, bool inAllGraphs);
 
+    /// removeEdge(e, inAllGraphs) for each of `edges` in turn, skipping those already gone,
+    /// with one structure change at the end; reads ahead. False, nothing changed, when the
+    /// removal would reach a graph with sub-graphs. Allocates nothing.
+    bool removeEdgesAtOnce(const std::uint32_t* edges, std::size_t count, bool inAllGraphs);
+
     /// Root only. Replaces n's incidence order by `ends`, which lists each end at n exactly
     /// once. Existing sub-graphs keep their order; sub-graphs cloned later copy the new one.
     /// Calls structureChanged. O(degree). Refused (asserted; no change in release) when
