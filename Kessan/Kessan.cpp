@@ -7,6 +7,7 @@
 #include <kessan/PlanarGraph.h>
 #include <sorvel/Categories.h>
 #include <sorvel/Coord.h>
+#include <sorvel/GraphBatch.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/LayoutProperty.h>
 #include <sorvel/PlanarConMap.h>
@@ -48,6 +49,12 @@ public:
     /// Removes what is still recorded; an element counts as gone only once its removal
     /// returned, so an interrupted call can be repeated.
     void removeAll() {
+        // Our graphs take them back in one pass; any other, or a hierarchy, one at a time.
+        if (m_removedEdges < edges.size() &&
+            svl::removeEdgesAtOnce(m_graph, edges.data() + m_removedEdges,
+                                   edges.size() - m_removedEdges, true)) {
+            m_removedEdges = edges.size();
+        }
         for (; m_removedEdges < edges.size(); ++m_removedEdges) {
             m_graph->removeEdge(edges[m_removedEdges], true);
         }

@@ -128,39 +128,10 @@ void triangulate2(Graph* graph, std::vector<node>& addedNodes, std::vector<edge>
                       "std::vector<svl::edge>&)");
     }
     BiconnectedTest::makeBiconnected(graph, addedEdges);
-    // Flat arrays rather than a list per face: one allocation for all faces, not one per node.
-    std::vector<unsigned> faceBegin;
-    std::vector<node> faceNodes;
-    {
-        // Gone before the graph grows, like the map of copyFaces.
-        std::unique_ptr<PlanarConMap> map(computePlanarConMap(graph));
-        if (!map) {
-            return;
-        }
-        map->getAllFaceNodes(faceBegin, faceNodes);
-    }
-    // Room for every centre and spoke at once, so that the lists are not copied over and over
-    // while they grow, and a failed allocation comes before the graph has changed.
-    std::size_t centres = 0;
-    std::size_t spokes = 0;
-    for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
-        if (faceBegin[f + 1] - faceBegin[f] > 3) {
-            ++centres;
-            spokes += faceBegin[f + 1] - faceBegin[f];
-        }
-    }
-    addedNodes.reserve(addedNodes.size() + centres);
-    addedEdges.reserve(addedEdges.size() + spokes);
-    for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
-        if (faceBegin[f + 1] - faceBegin[f] <= 3) {
-            continue;
-        }
-        const node centerFace = graph->newNode();
-        addedNodes.push_back(centerFace);
-        for (unsigned i = faceBegin[f]; i < faceBegin[f + 1]; ++i) {
-            addedEdges.push_back(graph->newEdge(centerFace, faceNodes[i]));
-        }
-    }
+    // The core traces the faces of the biconnected graph's map from its embedding and keeps
+    // that embedding with the centres spliced into their faces, so neither the biconnected
+    // graph's map nor an embedding of the triangulated graph is built here.
+    addFaceCentres(graph, addedNodes, addedEdges);
 }
 
 void triangulate(Graph* graph, std::vector<edge>& addedEdges) {

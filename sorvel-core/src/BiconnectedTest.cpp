@@ -69,6 +69,16 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
     if (g == nullptr) {
         return;
     }
+    const detail::GraphCore* core = detail::coreOf(g);
+    // A simple planar graph of 3n - 6 edges is maximal planar, every face a triangle, so it is
+    // biconnected: the answers its check recorded spare the block pass a triangulation.
+    bool isPlanar = false;
+    bool isSimple = false;
+    if (core != nullptr && core->nodeCount() >= 3 &&
+        std::uint64_t{core->edgeCount()} == 3 * std::uint64_t{core->nodeCount()} - 6 &&
+        core->knownPlanarity(isPlanar) && isPlanar && core->knownSimplicity(isSimple) && isSimple) {
+        return;
+    }
     pl::GraphAdjacency ga;
     pl::buildAdjacency(*g, ga);
     // Nothing to add, planar or not; the block pass is much cheaper than an embedding.
@@ -80,16 +90,24 @@ void BiconnectedTest::makeBiconnected(Graph* g, std::vector<edge>& added) {
     detail::IdArray keptNodes;
     detail::IdArray keptFirst;
     detail::IdArray rotation;
-    const detail::GraphCore* core = detail::coreOf(g);
     if ((core == nullptr || !core->takeEmbedding(keptNodes, keptFirst, rotation)) &&
         !pl::embed(ga.adjacency, rotation)) {
         return;
     }
     AddedEdges guard(*g, added);
+    pl::Adjacency grown;
     pl::biconnect(
         ga.adjacency, ga.nodes, rotation,
-        [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; }, nullptr, &blocks);
+        [&guard](u32 s, u32 t) { return guard.add(node(s), node(t)).id; },
+        core != nullptr ? &grown : nullptr, &blocks);
     guard.commit();
+    if (core != nullptr) {
+        // The grown rotation is a planar embedding of the graph as it now is: the map that
+        // usually follows takes it instead of embedding the biconnected graph from scratch.
+        detail::IdArray().swap(rotation);
+        detail::IdArray().swap(grown.endNode);
+        core->keepEmbedding(std::move(ga.nodes), std::move(grown.first), std::move(grown.ends));
+    }
 }
 
 } // namespace svl

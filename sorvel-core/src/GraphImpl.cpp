@@ -1,6 +1,7 @@
 #include "GraphImpl.h"
 
 #include <sorvel/Assert.h>
+#include <sorvel/GraphBatch.h>
 
 #include <algorithm>
 #include <utility>
@@ -251,6 +252,17 @@ void GraphCore::dropNode(std::uint32_t n) {
     --m_nodeCount;
 }
 
+void GraphCore::reserveMore(std::size_t nodes, std::size_t edges) {
+    const std::size_t nodeBound = std::size_t{m_hierarchy->nodeBound} + nodes;
+    const std::size_t edgeBound = std::size_t{edgeIdBound()} + edges;
+    for (GraphCore* g = this; g != nullptr; g = g->m_parent) {
+        g->m_nodes.reserve(nodeBound);
+        g->m_edges.reserve(edgeBound);
+        g->m_ends.reserve(2 * edgeBound);
+    }
+    m_hierarchy->endNode.reserve(2 * edgeBound);
+}
+
 std::uint32_t GraphCore::addNode() {
     SVL_ASSERT(m_hierarchy->nodeBound < ID_LIMIT);
     if (m_hierarchy->nodeBound >= ID_LIMIT) {
@@ -368,6 +380,44 @@ void GraphCore::removeNode(std::uint32_t n, bool inAllGraphs) {
         g.notify();
         return true;
     });
+}
+
+bool GraphCore::removeEdgesAtOnce(const std::uint32_t* edges, std::size_t count, bool inAllGraphs) {
+    GraphCore* start = inAllGraphs ? root() : this;
+    if (!start->m_children.empty()) {
+        return false;
+    }
+    // Each removal waits for the records of both nodes and of the ends beside its own, all at
+    // scattered places; they are asked for a few edges ahead, once the edge's own links (in
+    // sequence for the edges an algorithm added last) have arrived.
+    constexpr std::size_t AHEAD = 8;
+    bool allThere = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) {
+            const std::uint32_t ahead = edges[i + AHEAD];
+            if (start->hasEdge(ahead)) {
+                for (std::uint32_t end = 2 * ahead; end <= 2 * ahead + 1; ++end) {
+                    const Link l = start->m_ends[end];
+                    __builtin_prefetch(&start->m_nodes[endNode(end)], 1);
+                    if (l.prev != INVALID_ID) {
+                        __builtin_prefetch(&start->m_ends[l.prev], 1);
+                    }
+                    if (l.next != INVALID_ID) {
+                        __builtin_prefetch(&start->m_ends[l.next], 1);
+                    }
+                }
+            }
+        }
+        const std::uint32_t e = edges[i];
+        if (!start->hasEdge(e)) {
+            allThere = false;
+            continue;
+        }
+        start->dropEdge(e);
+    }
+    SVL_ASSERT(allThere);
+    start->notify();
+    return true;
 }
 
 void GraphCore::setIncidenceOrder(std::uint32_t n, const std::uint32_t* ends, std::size_t count) {
@@ -1013,6 +1063,21 @@ node addNodesAndEdges(Graph* g, unsigned nodeCount, const std::pair<unsigned, un
         g->newEdge(added[ends[i].first], added[ends[i].second]);
     }
     return nodeCount == 0 ? node() : node(first);
+}
+
+} // namespace svl
+
+namespace svl {
+
+bool removeEdgesAtOnce(Graph* g, const edge* edges, std::size_t count, bool inAllGraphs) {
+    SVL_ASSERT(g != nullptr && (edges != nullptr || count == 0));
+    detail::GraphCore* core = detail::coreOf(g);
+    if (core == nullptr || (edges == nullptr && count != 0)) {
+        return false;
+    }
+    static_assert(sizeof(edge) == sizeof(std::uint32_t));
+    return core->removeEdgesAtOnce(reinterpret_cast<const std::uint32_t*>(edges), count,
+                                   inAllGraphs);
 }
 
 } // namespace svl

@@ -139,10 +139,32 @@ public:
     /// A new edge source -> target in this graph and every ancestor, last in every order and
     /// last in both incidence lists. Both nodes must be in this graph; INVALID_ID otherwise.
     std::uint32_t addEdge(std::uint32_t source, std::uint32_t target);
+    /// Room for `nodes` more nodes and `edges` more edges in this graph and every ancestor,
+    /// so that adding that many copies no array: a batch of additions known in advance grows
+    /// each array once instead of doubling it over and over. Changes nothing else.
+    void reserveMore(std::size_t nodes, std::size_t edges);
+    /// Asks for n's record ahead of an addEdge at n, so a loop over many can overlap the
+    /// reads. A hint only; any id is accepted.
+    void prefetchNode(std::uint32_t n) const {
+        if (n < m_nodes.size()) {
+            __builtin_prefetch(&m_nodes[n], 1);
+        }
+    }
+    /// The same for the node at an edge end.
+    void prefetchEndNode(std::uint32_t end) const {
+        if (end < m_hierarchy->endNode.size()) {
+            __builtin_prefetch(&m_hierarchy->endNode[end]);
+        }
+    }
     /// Removes n and its edges from this graph and its descendants (inAllGraphs: from the whole
     /// hierarchy). No change when n is not in this graph. O(degree) per graph touched.
     void removeNode(std::uint32_t n, bool inAllGraphs);
     void removeEdge(std::uint32_t e, bool inAllGraphs);
+
+    /// removeEdge(e, inAllGraphs) for each of `edges` in turn, skipping those already gone,
+    /// with one structure change at the end; reads ahead. False, nothing changed, when the
+    /// removal would reach a graph with sub-graphs. Allocates nothing.
+    bool removeEdgesAtOnce(const std::uint32_t* edges, std::size_t count, bool inAllGraphs);
 
     /// Root only. Replaces n's incidence order by `ends`, which lists each end at n exactly
     /// once. Existing sub-graphs keep their order; sub-graphs cloned later copy the new one.

@@ -2,6 +2,7 @@
 #include <sorvel/Iterator.h>
 #include <sorvel/PlanarConMap.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -362,6 +363,202 @@ PlanarConMap* computePlanarConMap(Graph* g) {
     // embedReleasing left ga with its node list and ranges only, which the map takes over.
     return new detail::PlanarConMapImpl(*g, ga.nodes, std::move(ga.adjacency.first),
                                         std::move(rotation));
+}
+
+namespace {
+
+/// Adds the centres of the faces face after face, each joined to its face's nodes:
+/// addEdge(centre, i) joins it to the node of darts[i], and spoke(i, e) hears of the edge.
+template <class Begins, class Darts, class AddNode, class AddEdge, class Spoke>
+void addCentres(const Begins& faceBegin, const Darts& darts, std::vector<node>& addedNodes,
+                std::vector<edge>& addedEdges, AddNode addNode, AddEdge addEdge, Spoke spoke) {
+    const std::size_t faceCount = faceBegin.empty() ? 0 : faceBegin.size() - 1;
+    std::size_t centres = 0;
+    std::size_t spokes = 0;
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (faceBegin[f + 1] - faceBegin[f] > 3) {
+            ++centres;
+            spokes += faceBegin[f + 1] - faceBegin[f];
+        }
+    }
+    addedNodes.reserve(addedNodes.size() + centres);
+    addedEdges.reserve(addedEdges.size() + spokes);
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (faceBegin[f + 1] - faceBegin[f] <= 3) {
+            continue;
+        }
+        const node centre = addNode();
+        addedNodes.push_back(centre);
+        for (auto i = faceBegin[f]; i < faceBegin[f + 1]; ++i) {
+            const edge e = addEdge(centre, i);
+            addedEdges.push_back(e);
+            spoke(i, e);
+        }
+    }
+}
+
+} // namespace
+
+bool addFaceCentres(Graph* g, std::vector<node>& addedNodes, std::vector<edge>& addedEdges) {
+    SVL_ASSERT(g != nullptr);
+    if (g == nullptr) {
+        return false;
+    }
+    detail::GraphCore* core = detail::coreOf(g);
+    if (core == nullptr) {
+        std::vector<unsigned> faceBegin;
+        std::vector<node> faceNodes;
+        {
+            std::unique_ptr<PlanarConMap> map(computePlanarConMap(g));
+            if (map == nullptr) {
+                return false;
+            }
+            map->getAllFaceNodes(faceBegin, faceNodes);
+        }
+        addCentres(
+            faceBegin, faceNodes, addedNodes, addedEdges, [g] { return g->newNode(); },
+            [g, &faceNodes](node centre, std::size_t i) {
+                return g->newEdge(centre, faceNodes[i]);
+            },
+            [](std::size_t, edge) {});
+        return true;
+    }
+
+    // The embedding the map would be built from, its faces traced in the order the map
+    // traces them (nodes in allNodes order, each node's ends in rotation order, a face from
+    // each end not yet walked), without building the map.
+    detail::IdArray nodes;
+    detail::IdArray first;
+    detail::IdArray rotation;
+    if (!core->takeEmbedding(nodes, first, rotation)) {
+        detail::planarity::GraphAdjacency ga;
+        detail::planarity::buildAdjacency(*g, ga, false);
+        const bool planar = detail::planarity::embedReleasing(ga.adjacency, rotation);
+        core->recordPlanarity(planar);
+        if (!planar) {
+            return false;
+        }
+        nodes = std::move(ga.nodes);
+        first = std::move(ga.adjacency.first);
+    }
+    const std::size_t endBound = 2 * std::size_t{core->edgeIdBound()};
+    // following[x] is the dart after x on its face: the end after x ^ 1 around its node.
+    detail::IdArray following(endBound);
+    for (const std::uint32_t v : nodes) {
+        const std::uint32_t begin = first[v];
+        const std::uint32_t end = first[v + 1];
+        for (std::uint32_t i = begin; i < end; ++i) {
+            following[rotation[i] ^ 1u] = rotation[i + 1 == end ? begin : i + 1];
+        }
+    }
+    detail::IdArray faceBegin;
+    detail::IdArray darts;
+    darts.reserve(2 * std::size_t{core->edgeCount()});
+    {
+        std::vector<std::uint64_t> walked((endBound + 63) / 64, 0);
+        // A walk is a chain of reads each waiting for the one before: the first steps of the
+        // walks from the starts a little further on are fetched ahead, one step deeper the
+        // closer the start, as the map's own tracing does.
+        const std::size_t count = rotation.size();
+        constexpr std::size_t AHEAD = 16;
+        for (const std::uint32_t v : nodes) {
+            for (std::uint32_t i = first[v]; i < first[v + 1]; ++i) {
+                if (i + 3 * AHEAD < count) {
+                    __builtin_prefetch(&following[rotation[i + 3 * AHEAD]]);
+                    __builtin_prefetch(&following[following[rotation[i + 2 * AHEAD]]]);
+                    __builtin_prefetch(&following[following[following[rotation[i + AHEAD]]]]);
+                }
+                const std::uint32_t start = rotation[i];
+                if ((walked[start / 64] >> (start % 64)) & 1u) {
+                    continue;
+                }
+                faceBegin.push_back(static_cast<std::uint32_t>(darts.size()));
+                std::uint32_t x = start;
+                do {
+                    walked[x / 64] |= std::uint64_t{1} << (x % 64);
+                    darts.push_back(x);
+                    x = following[x];
+                } while (x != start);
+            }
+        }
+    }
+    faceBegin.push_back(static_cast<std::uint32_t>(darts.size()));
+
+    // A face is a run of darts x0 .. x(k-1), xi the end at vi of the edge to v(i+1), and
+    // x(i+1) follows xi ^ 1 around v(i+1). The spoke to vi goes into vi's rotation right
+    // before xi, and the centre's spokes run backwards, to v(k-1) first: each angle of the
+    // face then closes the triangle xi, spoke to v(i+1), spoke from the centre back to vi.
+    std::size_t centres = 0;
+    std::size_t spokes = 0;
+    for (std::size_t f = 0; f + 1 < faceBegin.size(); ++f) {
+        const std::size_t size = faceBegin[f + 1] - faceBegin[f];
+        centres += size > 3 ? 1 : 0;
+        spokes += size > 3 ? size : 0;
+    }
+    const std::size_t newNodeBound = std::size_t{core->nodeIdBound()} + centres;
+    // Everything the embedding needs is allocated before the graph grows, so a failed
+    // allocation leaves it as it was. The face links are done with: their array now names
+    // the spoke that goes before each end.
+    detail::IdArray& spokeBefore = following;
+    std::fill(spokeBefore.begin(), spokeBefore.end(), INVALID_ID);
+    detail::IdArray newNodes;
+    newNodes.reserve(nodes.size() + centres);
+    detail::IdArray newFirst(newNodeBound + 1, 0);
+    detail::IdArray newRotation(rotation.size() + 2 * spokes);
+
+    core->reserveMore(centres, spokes);
+
+    // Each spoke waits for its face node's record, at a scattered place: the records of the
+    // nodes a few spokes on are asked for ahead, their ids a few more spokes before that.
+    constexpr std::size_t NODE_AHEAD = 8;
+    const std::size_t dartCount = darts.size();
+    addCentres(
+        faceBegin, darts, addedNodes, addedEdges, [core] { return node(core->addNode()); },
+        [core, &darts, dartCount](node centre, std::size_t i) {
+            if (i + 2 * NODE_AHEAD < dartCount) {
+                core->prefetchEndNode(darts[i + 2 * NODE_AHEAD]);
+                core->prefetchNode(core->endNode(darts[i + NODE_AHEAD]));
+            }
+            return edge(core->addEdge(centre.id, core->endNode(darts[i])));
+        },
+        [&spokeBefore, &darts](std::size_t i, edge e) { spokeBefore[darts[i]] = 2 * e.id + 1; });
+    detail::IdArray().swap(darts);
+    detail::IdArray().swap(faceBegin);
+
+    for (std::uint32_t v = core->firstNode(); v != INVALID_ID; v = core->nextNode(v)) {
+        newNodes.push_back(v);
+        newFirst[v + 1] = core->degree(v);
+    }
+    for (std::size_t v = 0; v < newNodeBound; ++v) {
+        newFirst[v + 1] += newFirst[v];
+    }
+    std::uint32_t* out = newRotation.data();
+    constexpr std::size_t AHEAD = 16;
+    for (const std::uint32_t v : nodes) {
+        std::uint32_t* at = out + newFirst[v];
+        for (std::uint32_t i = first[v]; i < first[v + 1]; ++i) {
+            const std::uint32_t x = rotation[i];
+            if (i + AHEAD < rotation.size()) {
+                __builtin_prefetch(&spokeBefore[rotation[i + AHEAD]]);
+            }
+            if (spokeBefore[x] != INVALID_ID) {
+                *at++ = spokeBefore[x];
+            }
+            *at++ = x;
+        }
+    }
+    // The centres, last in allNodes order: their spokes are their ends, in the order made.
+    for (std::size_t k = nodes.size(); k < newNodes.size(); ++k) {
+        const std::uint32_t c = newNodes[k];
+        std::uint32_t* at = out + newFirst[c + 1];
+        for (std::uint32_t x = core->firstEnd(c); x != INVALID_ID; x = core->nextEnd(x)) {
+            *--at = x;
+        }
+    }
+    detail::IdArray().swap(following);
+    detail::IdArray().swap(rotation);
+    core->keepEmbedding(std::move(newNodes), std::move(newFirst), std::move(newRotation));
+    return true;
 }
 
 edge nextFaceEdge(Graph* map, edge e, node n) {

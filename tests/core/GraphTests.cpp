@@ -1,4 +1,5 @@
 #include <sorvel/Graph.h>
+#include <sorvel/GraphBatch.h>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,56 @@ TEST(Graph, LongPathsNeedNoRecursion) {
     EXPECT_EQ(sub->edgeCount(), 1000000u);
     g->removeNode(node(500000), true);
     EXPECT_EQ(sub->edgeCount(), 999998u);
+}
+
+// Everything removal can disturb: the edge order, every incidence order and the degrees.
+std::vector<Ids> structureOf(const Graph& g) {
+    std::vector<Ids> parts{ids(g.allEdges()), ids(g.allNodes())};
+    for (node n : iterate(g.allNodes())) {
+        parts.push_back(ids(g.incidentEdges(n)));
+        parts.push_back({g.degreeOf(n)});
+    }
+    return parts;
+}
+
+TEST(Graph, RemovingEdgesAtOnceEqualsRemovingThemOneByOne) {
+    // Loops, parallel edges, the first and last edges of lists, ends in the middle of lists.
+    const EdgeList list{6, {{0, 1}, {1, 2}, {2, 0}, {3, 3}, {4, 1}, {1, 4}, {5, 0}, {0, 5},
+                            {2, 3}, {3, 4}, {4, 5}, {1, 1}}};
+    for (unsigned mask = 0; mask < (1u << list.edges.size()); mask += 37) {
+        SCOPED_TRACE("mask=" + std::to_string(mask));
+        auto batch = graphFrom(list);
+        auto single = graphFrom(list);
+        std::vector<edge> gone;
+        for (edge e : iterate(batch->allEdges())) {
+            if ((mask >> e.id) & 1u) {
+                gone.push_back(e);
+            }
+        }
+        std::reverse(gone.begin(), gone.end());
+        ASSERT_TRUE(removeEdgesAtOnce(batch.get(), gone.data(), gone.size(), true));
+        for (edge e : gone) {
+            single->removeEdge(e, true);
+        }
+        EXPECT_EQ(structureOf(*batch), structureOf(*single));
+        expectConsistent(batch.get());
+    }
+}
+
+TEST(Graph, RemovingEdgesAtOnceLeavesHierarchiesToTheCaller) {
+    auto g = graphFrom({3, {{0, 1}, {1, 2}, {2, 0}}});
+    Graph* sub = g->cloneSubGraph("part");
+    const std::vector<edge> all = {edge(0), edge(1)};
+    const std::vector<Ids> before = structureOf(*g);
+    EXPECT_FALSE(removeEdgesAtOnce(g.get(), all.data(), all.size(), true));
+    EXPECT_FALSE(removeEdgesAtOnce(sub, all.data(), all.size(), true));
+    EXPECT_EQ(structureOf(*g), before);
+    EXPECT_EQ(structureOf(*sub), before);
+    // A leaf sub-graph alone can go at once; its parent keeps the edges.
+    ASSERT_TRUE(removeEdgesAtOnce(sub, all.data(), all.size(), false));
+    EXPECT_EQ(sub->edgeCount(), 1u);
+    EXPECT_EQ(structureOf(*g), before);
+    expectConsistent(g.get());
 }
 
 } // namespace

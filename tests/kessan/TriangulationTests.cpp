@@ -6,6 +6,7 @@
 #include <BoostOracle.h>
 #include <Generators.h>
 #include <GraphBuilders.h>
+#include <MapChecks.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +252,42 @@ TEST(StarTriangulation, TriangulatesRandomPlanarGraphsAddingExactlyWhatItReports
         checkStarTriangulation(graphOf(run));
         if (HasFatalFailure()) {
             return;
+        }
+    }
+}
+
+// The map of the star-triangulated graph is the biconnected graph's map with the centres
+// spliced into their faces, not a fresh embedding: a centre's spokes put in the wrong order,
+// or a spoke beside the wrong end of its node, still gives triangles to trace but a rotation
+// of the wrong genus or turned the wrong way. Our graphs, a sub-graph with holes in its ids,
+// and a foreign implementation, which takes the embedding route.
+TEST(StarTriangulation, MapOfTheResultIsAPlanarEmbeddingThatFollowsTheOrientationRule) {
+    for (const FamilyRun& run : familyRuns()) {
+        if (run.nodes < 4) {
+            continue;
+        }
+        SCOPED_TRACE(svl::test::caseLabel(run.family, run.nodes, run.seed));
+        const EdgeList list = graphOf(run);
+        std::unique_ptr<Graph> graph = svl::test::toGraph(list);
+        std::unique_ptr<Graph> withHoles = svl::test::toGraph(list);
+        Graph* sub = withHoles->cloneSubGraph("part");
+        sub->removeNode(sub->anyNode());
+        std::unique_ptr<Graph> foreign = svl::test::foreignGraph(list);
+        for (Graph* g : {graph.get(), sub, foreign.get()}) {
+            if (g->nodeCount() < 4) {
+                continue;
+            }
+            std::vector<node> addedNodes;
+            std::vector<edge> addedEdges;
+            svl::triangulate2(g, addedNodes, addedEdges);
+            std::unique_ptr<svl::PlanarConMap> map(svl::computePlanarConMap(g));
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->nodeCount(), g->nodeCount());
+            EXPECT_EQ(map->edgeCount(), g->edgeCount());
+            EXPECT_EQ(map->faceCount(), 2 * g->nodeCount() - 4);
+            std::string why;
+            ASSERT_TRUE(svl::test::hasPlanarFaces(*map, why)) << why;
+            ASSERT_TRUE(svl::test::followsOrientationRule(*map, why)) << why;
         }
     }
 }

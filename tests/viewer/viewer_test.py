@@ -173,6 +173,10 @@ def case_example(s, opts):
         check(neighbours == page.evaluate("%s.degreeOf(%d)" % (V, town)),
               "%s: the panel lists %d neighbours" % (page.label, neighbours))
 
+        # The whole drawing again: centred on Town_Hall at full size, Market may lie off
+        # screen, depending on where the layout put the two.
+        page.evaluate("%s.setView(%r, %r, %r)" % (V, fitted["cx"], fitted["cy"], fitted["scale"]))
+        s.settle(page)
         market = page.evaluate("%s.find('Market')" % V)
         tip = hover(page, market)
         check(tip and tip.startswith("Market\n"), "%s: hovering Market shows %r" % (page.label, tip))

@@ -52,6 +52,17 @@ public:
 /// The caller deletes the map; g is not changed. O(n + m).
 SVL_EXPORT PlanarConMap* computePlanarConMap(Graph* g);
 
+/// Adds to g one new node (a centre) per face of more than three nodes of the map that
+/// computePlanarConMap(g) would return now, joined by a new edge to each node of the face in
+/// the order of getFaceNodes, the centre as the source: the centres in face order to
+/// addedNodes, the edges face after face to addedEdges, both reserved first so that an added
+/// element is always recorded. Then the next computePlanarConMap(g), while g stays as it is,
+/// returns that embedding with each centre inside its face (the face split into triangles
+/// centre, v, next v) without embedding g anew. False, g unchanged, when g is not planar.
+/// O(n + m), and no map is built when g is ours.
+SVL_EXPORT bool addFaceCentres(Graph* g, std::vector<node>& addedNodes,
+                               std::vector<edge>& addedEdges);
+
 /// The edge after e around n in the planar map `map`: e and the result bound one face. The
 /// invalid edge when `map` is not a PlanarConMap or e is not incident to n.
 SVL_EXPORT edge nextFaceEdge(Graph* map, edge e, node n);

@@ -9,6 +9,7 @@
 #include <sorvel/DrawingPacking.h>
 #include <sorvel/Error.h>
 #include <sorvel/Graph.h>
+#include <sorvel/GraphBatch.h>
 #include <sorvel/Handles.h>
 #include <sorvel/Iterator.h>
 #include <sorvel/LayoutProperty.h>
