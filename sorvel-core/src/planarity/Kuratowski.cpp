@@ -138,6 +138,18 @@ std::size_t Search::reduce(std::vector<Link>& links, std::size_t mark) {
     }
     const u32 n = m_used;
     m_degree.assign(n, 0);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (m_alive[i]) {
+            ++m_degree[m_local[links[i].a]];
+            ++m_degree[m_local[links[i].b]];
+        }
+    }
+    // Most reductions of a dense graph find nothing to do; they then cost one pass.
+    if (std::find(m_alive.begin(), m_alive.end(), 0) == m_alive.end() &&
+        std::none_of(m_degree.begin(), m_degree.end(), [](u32 d) { return d <= 2; })) {
+        return mark;
+    }
+    std::fill(m_degree.begin(), m_degree.end(), 0);
     m_slotStart.assign(std::size_t{n} + 1, 0);
     for (std::size_t i = 0; i < m; ++i) {
         if (m_alive[i]) {
@@ -242,7 +254,12 @@ bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
     for (;;) {
         std::size_t start = 0;
         while (start < links.size()) {
-            const std::size_t len = std::min(block, links.size() - start);
+            // A short rest joins the block before it: trying it alone would cost a test of the
+            // whole graph for a handful of links.
+            std::size_t len = std::min(block, links.size() - start);
+            if (links.size() - start - len < block / 2) {
+                len = links.size() - start;
+            }
             if (len == links.size()) {
                 start += len;
                 continue;
