@@ -25,9 +25,10 @@ public:
     /// Empty when g is planar; otherwise edges of g, in increasing id order, that form a
     /// subdivision of K5 or K3,3: the proof that g is not planar. Loops and all but one edge of
     /// a repeated pair are never part of it. Remembers the answer for isPlanarCached like
-    /// isPlanar. No recursion; on graphs of the usual families a few times the cost of isPlanar
-    /// (deletion on a graph kept free of nodes of degree one and two), k * m at worst for a
-    /// witness of k edges.
+    /// isPlanar. No recursion. Deletion and contraction guided by the linear test on a graph
+    /// kept free of nodes of degree one and two: on the usual families (triangulations, grids,
+    /// sparse planar graphs, each plus an edge) 2 to 12 times the cost of isPlanar, though not
+    /// bounded below k * m in general for a witness of k edges.
     static std::vector<edge> kuratowskiSubdivision(const Graph* g);
 };
 

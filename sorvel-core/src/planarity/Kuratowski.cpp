@@ -1,19 +1,27 @@
-// A Kuratowski subdivision by deletion, on a graph kept reduced between the deletions.
+// A Kuratowski subdivision by deletion and contraction, on a graph kept reduced in between.
 //
 // A minimal non-planar graph (removing any edge leaves it planar) is a subdivision of K5 or
 // K3,3 (Kuratowski). Deleting blocks of edges while the rest stays non-planar, halving the block
 // size after each pass, finds one with the linear left-right test as the oracle; on its own this
 // costs about k * m for a witness of k edges, since every block that holds a witness edge is
-// tested again at every level. Two reductions that keep planarity as it is bring that down:
-// nodes of degree one are peeled off with their edge, and a node of degree two is suppressed, its
-// two edges joined into one link standing for the path through it (a link closing on itself is
-// a cycle hanging at one node and goes). After every deletion the rest is reduced again, so the
-// graph the oracle sees has minimum degree three and shrinks with each kept deletion, and a long
-// path of the witness costs one link instead of one test per edge at every level. Links remember
-// the input edges they stand for as a tree of joins, unfolded at the end with a stack.
+// tested again at every level. Three things bring that down:
+// - Reduction, which keeps planarity as it is: nodes of degree one are peeled off with their
+//   edge, and a node of degree two is suppressed, its two edges joined into one link standing for
+//   the path through it (a link closing on itself is a cycle hanging at one node and goes). After
+//   every kept step the rest is reduced again, so the oracle sees minimum degree three, and a
+//   long path of the witness costs one link instead of one test per edge at every level.
+// - Contraction: a block whose deletion makes the graph planar is contracted instead when that
+//   keeps it non-planar (planar graphs are closed under minors, so the contracted graph's
+//   non-planarity is the input's). On a grid, where a witness runs through long stretches of
+//   nodes of degree three, this shrinks the graph where deletion cannot. Contraction is tried
+//   until it fails twice in a row within a pass: on dense graphs it seldom succeeds.
+// - The lift: the links left, together with every link contracted on the way (a forest), are a
+//   subgraph of the input whose contraction is the non-planar graph found, hence non-planar;
+//   reduced, it is about as small as the witness, and deletion alone then finishes on it.
+// Links remember the input edges they stand for as a tree of joins, unfolded with a stack.
 //
-// Cost: each test and each reduction is linear in the links left; in the graphs measured the
-// links left shrink geometrically from level to level, so the whole search costs a small
+// Cost: each test, contraction and reduction is linear in the links left; in the graphs measured
+// the links left shrink geometrically from level to level, so the whole search costs a small
 // multiple of one test. There is no bound below k * m in general: a witness whose links are
 // spread over every block of every level keeps every level at full size.
 
@@ -39,10 +47,14 @@ struct Link {
 
 class Search {
 public:
-    Search(u32 nodeCount, u32 edgeCount)
-        : m_edgeCount(edgeCount), m_stamp(nodeCount, 0), m_local(nodeCount, 0) {}
+    Search(u32 nodeCount, u32 edgeCount, bool mayContract)
+        : m_edgeCount(edgeCount), m_mayContract(mayContract), m_stamp(nodeCount, 0),
+          m_local(nodeCount, 0) {}
 
     bool run(std::vector<Link>& links, std::vector<u32>& witness);
+    /// The input edges the links and every contracted link stand for.
+    void unfoldWithContracted(const std::vector<Link>& links, std::vector<u32>& edges) const;
+    bool hasContracted() const { return !m_contracted.empty(); }
 
 private:
     void beginRound() {
@@ -58,11 +70,16 @@ private:
         if (m_stamp[v] != m_round) {
             m_stamp[v] = m_round;
             m_local[v] = m_used++;
+            if (m_original.size() < m_used) {
+                m_original.resize(m_used);
+            }
+            m_original[m_used - 1] = v;
         }
         return m_local[v];
     }
     bool isPlanar(const std::vector<Link>& links);
-    std::size_t reduce(std::vector<Link>& links, std::size_t mark);
+    /// With `justTested`, the last isPlanar call was on exactly these links.
+    std::size_t reduce(std::vector<Link>& links, std::size_t mark, bool justTested);
     u32 resolve(u32 e);
     // Pieces below m_edgeCount are input edges; piece m_edgeCount + i is m_joins[i]'s two.
     u32 join(u32 p, u32 q) {
@@ -70,8 +87,23 @@ private:
         return m_edgeCount + static_cast<u32>(m_joins.size() - 1);
     }
     void unfold(const std::vector<Link>& links, std::vector<u32>& witness) const;
+    void unfoldPiece(u32 piece, std::vector<u32>& edges) const;
+    std::size_t contract(const std::vector<Link>& links, std::size_t start, std::size_t len,
+                         std::vector<Link>& trial);
+    u32 root(u32 v) {
+        while (m_parent[v] != v) {
+            m_parent[v] = m_parent[m_parent[v]];
+            v = m_parent[v];
+        }
+        return v;
+    }
 
     u32 m_edgeCount;
+    bool m_mayContract;
+
+    // Pieces of the links contracted so far: together they form a forest.
+    std::vector<u32> m_contracted;
+    std::vector<u32> m_parent, m_original;
     std::vector<std::pair<u32, u32>> m_joins;
     std::vector<u32> m_stamp, m_local;
     u32 m_round = 0, m_used = 0;
@@ -125,47 +157,55 @@ u32 Search::resolve(u32 e) {
 // links are left. A link joined with another keeps its place, and the slots that named the other
 // are forwarded to it, so the incidence arrays built once stay valid: a slot at node x always
 // resolves to a dead link or to a live one with an end at x.
-std::size_t Search::reduce(std::vector<Link>& links, std::size_t mark) {
-    beginRound();
+std::size_t Search::reduce(std::vector<Link>& links, std::size_t mark, bool justTested) {
     const std::size_t m = links.size();
     m_alive.assign(m, 1);
-    for (std::size_t i = 0; i < m; ++i) {
-        local(links[i].a);
-        local(links[i].b);
-        if (links[i].a == links[i].b) {
-            m_alive[i] = 0;
+    if (justTested) {
+        // The oracle's arrays hold these links under this round's numbers, loops excluded:
+        // its ends grouped by node are the incidence lists, read in sequence.
+        const Adjacency& g = m_adjacency;
+        const u32 n = g.nodeCount;
+        m_degree.resize(n);
+        for (u32 v = 0; v < n; ++v) {
+            m_degree[v] = g.first[v + 1] - g.first[v];
+        }
+        if (std::none_of(m_degree.begin(), m_degree.end(), [](u32 d) { return d <= 2; })) {
+            return mark;
+        }
+        m_slotStart.assign(g.first.begin(), g.first.end());
+        m_slots.resize(g.ends.size());
+        for (std::size_t s = 0; s < g.ends.size(); ++s) {
+            m_slots[s] = g.ends[s] >> 1;
+        }
+    } else {
+        beginRound();
+        for (std::size_t i = 0; i < m; ++i) {
+            local(links[i].a);
+            local(links[i].b);
+            if (links[i].a == links[i].b) {
+                m_alive[i] = 0;
+            }
+        }
+        const u32 n = m_used;
+        m_degree.assign(n, 0);
+        m_slotStart.assign(std::size_t{n} + 1, 0);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (m_alive[i]) {
+                ++m_slotStart[m_local[links[i].a] + 1];
+                ++m_slotStart[m_local[links[i].b] + 1];
+            }
+        }
+        std::partial_sum(m_slotStart.begin(), m_slotStart.end(), m_slotStart.begin());
+        m_slots.resize(m_slotStart[n]);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (m_alive[i]) {
+                const u32 a = m_local[links[i].a], b = m_local[links[i].b];
+                m_slots[m_slotStart[a] + m_degree[a]++] = static_cast<u32>(i);
+                m_slots[m_slotStart[b] + m_degree[b]++] = static_cast<u32>(i);
+            }
         }
     }
-    const u32 n = m_used;
-    m_degree.assign(n, 0);
-    for (std::size_t i = 0; i < m; ++i) {
-        if (m_alive[i]) {
-            ++m_degree[m_local[links[i].a]];
-            ++m_degree[m_local[links[i].b]];
-        }
-    }
-    // Most reductions of a dense graph find nothing to do; they then cost one pass.
-    if (std::find(m_alive.begin(), m_alive.end(), 0) == m_alive.end() &&
-        std::none_of(m_degree.begin(), m_degree.end(), [](u32 d) { return d <= 2; })) {
-        return mark;
-    }
-    std::fill(m_degree.begin(), m_degree.end(), 0);
-    m_slotStart.assign(std::size_t{n} + 1, 0);
-    for (std::size_t i = 0; i < m; ++i) {
-        if (m_alive[i]) {
-            ++m_slotStart[m_local[links[i].a] + 1];
-            ++m_slotStart[m_local[links[i].b] + 1];
-        }
-    }
-    std::partial_sum(m_slotStart.begin(), m_slotStart.end(), m_slotStart.begin());
-    m_slots.resize(m_slotStart[n]);
-    for (std::size_t i = 0; i < m; ++i) {
-        if (m_alive[i]) {
-            const u32 a = m_local[links[i].a], b = m_local[links[i].b];
-            m_slots[m_slotStart[a] + m_degree[a]++] = static_cast<u32>(i);
-            m_slots[m_slotStart[b] + m_degree[b]++] = static_cast<u32>(i);
-        }
-    }
+    const u32 n = static_cast<u32>(m_degree.size());
     m_forward.resize(m);
     std::iota(m_forward.begin(), m_forward.end(), 0u);
     m_queue.clear();
@@ -226,26 +266,71 @@ std::size_t Search::reduce(std::vector<Link>& links, std::size_t mark) {
     return keptBeforeMark;
 }
 
-void Search::unfold(const std::vector<Link>& links, std::vector<u32>& witness) const {
-    std::vector<u32> stack;
-    for (const Link& l : links) {
-        stack.push_back(l.piece);
-        while (!stack.empty()) {
-            const u32 p = stack.back();
-            stack.pop_back();
-            if (p < m_edgeCount) {
-                witness.push_back(p);
-            } else {
-                stack.push_back(m_joins[p - m_edgeCount].first);
-                stack.push_back(m_joins[p - m_edgeCount].second);
-            }
+void Search::unfoldPiece(u32 piece, std::vector<u32>& edges) const {
+    std::vector<u32> stack{piece};
+    while (!stack.empty()) {
+        const u32 p = stack.back();
+        stack.pop_back();
+        if (p < m_edgeCount) {
+            edges.push_back(p);
+        } else {
+            stack.push_back(m_joins[p - m_edgeCount].first);
+            stack.push_back(m_joins[p - m_edgeCount].second);
         }
+    }
+}
+
+void Search::unfold(const std::vector<Link>& links, std::vector<u32>& witness) const {
+    for (const Link& l : links) {
+        unfoldPiece(l.piece, witness);
     }
     std::sort(witness.begin(), witness.end());
 }
 
+void Search::unfoldWithContracted(const std::vector<Link>& links, std::vector<u32>& edges) const {
+    for (u32 piece : m_contracted) {
+        unfoldPiece(piece, edges);
+    }
+    unfold(links, edges);
+}
+
+// The links with those of [start, start + len) contracted: their ends merge, links that become
+// loops go. Returns how many of the first `start` links are left.
+std::size_t Search::contract(const std::vector<Link>& links, std::size_t start, std::size_t len,
+                             std::vector<Link>& trial) {
+    beginRound();
+    for (const Link& l : links) {
+        local(l.a);
+        local(l.b);
+    }
+    m_parent.resize(m_used);
+    std::iota(m_parent.begin(), m_parent.end(), 0u);
+    for (std::size_t i = start; i < start + len; ++i) {
+        const u32 a = root(m_local[links[i].a]), b = root(m_local[links[i].b]);
+        if (a != b) {
+            m_parent[a] = b;
+            m_contracted.push_back(links[i].piece);
+        }
+    }
+    trial.clear();
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i == start) {
+            i += len - 1;
+            continue;
+        }
+        const u32 a = m_original[root(m_local[links[i].a])];
+        const u32 b = m_original[root(m_local[links[i].b])];
+        if (a != b) {
+            trial.push_back({a, b, links[i].piece});
+            before += i < start ? 1 : 0;
+        }
+    }
+    return before;
+}
+
 bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
-    reduce(links, 0);
+    reduce(links, 0, false);
     if (links.empty() || isPlanar(links)) {
         return true;
     }
@@ -253,6 +338,7 @@ bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
     std::size_t block = std::max<std::size_t>(1, links.size() / 2);
     for (;;) {
         std::size_t start = 0;
+        unsigned contractMisses = 0;
         while (start < links.size()) {
             // A short rest joins the block before it: trying it alone would cost a test of the
             // whole graph for a handful of links.
@@ -268,15 +354,28 @@ bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
             trial.insert(trial.end(), links.begin() + static_cast<std::ptrdiff_t>(start + len),
                          links.end());
             if (!isPlanar(trial)) {
-                start = reduce(trial, start);
+                start = reduce(trial, start, true);
                 links.swap(trial);
-            } else {
-                start += len;
+                continue;
             }
+            if (m_mayContract && contractMisses < 2) {
+                const std::size_t contractedBefore = m_contracted.size();
+                const std::size_t before = contract(links, start, len, trial);
+                if (!isPlanar(trial)) {
+                    contractMisses = 0;
+                    start = reduce(trial, before, true);
+                    links.swap(trial);
+                    continue;
+                }
+                m_contracted.resize(contractedBefore);
+                ++contractMisses;
+            }
+            start += len;
         }
         // After a pass with blocks of one, every link left was needed when it was tried, and
         // neither deleting others nor joining it with its neighbours can make it unneeded:
-        // subgraphs of planar graphs are planar.
+        // subgraphs of planar graphs are planar. (After contractions, the search of the lift
+        // below is the one that ends minimal.)
         if (block == 1) {
             break;
         }
@@ -298,8 +397,24 @@ bool findKuratowski(std::uint32_t nodeCount,
         SVL_ASSERT(edges[i].first < nodeCount && edges[i].second < nodeCount);
         links.push_back({edges[i].first, edges[i].second, static_cast<u32>(i)});
     }
-    Search search(nodeCount, static_cast<u32>(edges.size()));
-    return search.run(links, witness);
+    Search search(nodeCount, static_cast<u32>(edges.size()), true);
+    if (search.run(links, witness)) {
+        return true;
+    }
+    if (!search.hasContracted()) {
+        return false;
+    }
+    std::vector<u32> lifted;
+    search.unfoldWithContracted(links, lifted);
+    links.clear();
+    for (u32 e : lifted) {
+        links.push_back({edges[e].first, edges[e].second, e});
+    }
+    witness.clear();
+    Search clean(nodeCount, static_cast<u32>(edges.size()), false);
+    const bool planar = clean.run(links, witness);
+    SVL_ASSERT(!planar);
+    return planar;
 }
 
 } // namespace svl::detail::planarity
