@@ -27,7 +27,7 @@ public:
     /// a repeated pair are never part of it. Remembers the answer for isPlanarCached like
     /// isPlanar. No recursion. Deletion and contraction guided by the linear test on a graph
     /// kept free of nodes of degree one and two: on the usual families (triangulations, grids,
-    /// sparse planar graphs, each plus an edge) 2 to 12 times the cost of isPlanar, though not
+    /// sparse planar graphs, each plus an edge) 4 to 8 times the cost of isPlanar, though not
     /// bounded below k * m in general for a witness of k edges.
     static std::vector<edge> kuratowskiSubdivision(const Graph* g);
 };

@@ -331,13 +331,28 @@ std::size_t Search::contract(const std::vector<Link>& links, std::size_t start, 
 
 bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
     reduce(links, 0, false);
-    if (links.empty() || isPlanar(links)) {
+    if (links.empty()) {
         return true;
     }
     std::vector<Link> trial;
     std::size_t block = std::max<std::size_t>(1, links.size() / 2);
-    for (;;) {
-        std::size_t start = 0;
+    // The first deletion comes before the test of the whole: when the half left is non-planar,
+    // so is the whole, and that test is saved; otherwise the first pass skips the half.
+    std::size_t start = 0;
+    if (links.size() >= 2) {
+        trial.assign(links.begin() + static_cast<std::ptrdiff_t>(block), links.end());
+        if (!isPlanar(trial)) {
+            reduce(trial, 0, true);
+            links.swap(trial);
+        } else if (isPlanar(links)) {
+            return true;
+        } else {
+            start = block;
+        }
+    } else if (isPlanar(links)) {
+        return true;
+    }
+    for (;; start = 0) {
         unsigned contractMisses = 0;
         while (start < links.size()) {
             // A short rest joins the block before it: trying it alone would cost a test of the
