@@ -14,6 +14,7 @@
 #include <boost/graph/make_biconnected_planar.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,54 @@ void BM_PlanarityIsPlanar(benchmark::State& state) {
         }
     }
     perEdge(state);
+}
+
+/// The generated planar graph plus one edge between two random nodes that makes it non-planar
+/// (a triangulation has no room for any new edge; two nodes of a grid's interior share no face).
+const EdgeList& nonPlanarInputOf(const benchmark::State& state) {
+    static std::map<std::pair<int, long>, EdgeList> cache;
+    auto [it, isNew] = cache.try_emplace({static_cast<int>(state.range(0)), state.range(1)});
+    if (isNew) {
+        EdgeList& list = it->second;
+        list = inputOf(state);
+        auto rng = svl::test::makeRng(static_cast<std::uint64_t>(state.range(1)));
+        for (;;) {
+            auto s = static_cast<unsigned>(svl::test::uniformBelow(rng, list.nodes));
+            auto t = static_cast<unsigned>(svl::test::uniformBelow(rng, list.nodes));
+            list.edges.emplace_back(s, t);
+            if (!svl::PlanarityTest::isPlanar(toGraph(list).get())) {
+                break;
+            }
+            list.edges.pop_back();
+        }
+    }
+    return it->second;
+}
+
+// The refusal's two costs on the same non-planar graph: the test alone, and the test with its
+// witness; their ratio is what explaining a refusal adds.
+void BM_PlanarityRefusalTestOnly(benchmark::State& state) {
+    auto graph = toGraph(nonPlanarInputOf(state));
+    for (auto _ : state) {
+        if (svl::PlanarityTest::isPlanar(graph.get())) {
+            state.SkipWithError("planar");
+            break;
+        }
+    }
+    svl::bench::countItems(state, static_cast<std::int64_t>(nonPlanarInputOf(state).edges.size()));
+}
+
+void BM_PlanarityRefusalWithWitness(benchmark::State& state) {
+    auto graph = toGraph(nonPlanarInputOf(state));
+    for (auto _ : state) {
+        std::vector<svl::edge> witness = svl::PlanarityTest::kuratowskiSubdivision(graph.get());
+        if (witness.empty()) {
+            state.SkipWithError("planar");
+            break;
+        }
+        state.counters["witness_edges"] = static_cast<double>(witness.size());
+    }
+    svl::bench::countItems(state, static_cast<std::int64_t>(nonPlanarInputOf(state).edges.size()));
 }
 
 void BM_PlanarityComputeMap(benchmark::State& state) {
@@ -147,8 +196,19 @@ void boostSizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+void refusalSizes(benchmark::internal::Benchmark* b) {
+    for (Family f : {Family::Triangulation, Family::Grid, Family::TriangulationMinusEdges}) {
+        for (int n : {10000, 100000, 1000000}) {
+            b->Args({static_cast<int>(f), n});
+        }
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
+BENCHMARK(BM_PlanarityRefusalTestOnly)->Apply(refusalSizes);
+BENCHMARK(BM_PlanarityRefusalWithWitness)->Apply(refusalSizes);
 BENCHMARK(BM_PlanarityIsPlanar)->Apply(sizes);
 BENCHMARK(BM_BoostIsPlanar)->Apply(boostSizes);
 BENCHMARK(BM_PlanarityComputeMap)->Apply(sizes);

@@ -189,7 +189,7 @@ py::object rotationEdges(const EdgeArray& array, std::uint64_t n) {
 }
 
 /// The edges of a K5 or K3,3 subdivision in the simple graph, as a (k, 2) array; (0, 2) when
-/// the graph is planar. The search is the tool's, scoped to the first non-planar block.
+/// the graph is planar. The search is the framework's, as the tool uses it.
 py::array_t<std::int64_t> witnessEdges(const EdgeArray& array, std::uint64_t n) {
     EdgeVector edges = readEdges(array, n);
     auto count = static_cast<std::size_t>(n);
@@ -198,30 +198,8 @@ py::array_t<std::int64_t> witnessEdges(const EdgeArray& array, std::uint64_t n) 
         py::gil_scoped_release release;
         EdgeVector simple = simpleEdges(edges, count);
         EdgeVector().swap(edges);
-        svl::cli::FrameworkPlanarity isPlanar(count);
-        if (!isPlanar(simple)) {
-            // Blocks with fewer edges than K3,3 are planar, and a graph is planar when all its
-            // blocks are, so one of the others holds a witness of its own.
-            EdgeVector scope;
-            for (const std::vector<std::uint32_t>& block : svl::cli::blocksOf(simple, count)) {
-                if (block.size() < 9) {
-                    continue;
-                }
-                scope.clear();
-                for (std::uint32_t e : block) {
-                    scope.push_back(simple[e]);
-                }
-                if (!isPlanar(scope)) {
-                    break;
-                }
-                scope.clear();
-            }
-            if (scope.empty()) {
-                scope = simple;
-            }
-            for (std::uint32_t e : svl::cli::findKuratowskiWitness(scope, std::ref(isPlanar))) {
-                witness.push_back(scope[e]);
-            }
+        for (std::uint32_t e : svl::cli::kuratowskiWitness(simple, count)) {
+            witness.push_back(simple[e]);
         }
     }
     py::array_t<std::int64_t> result({static_cast<py::ssize_t>(witness.size()), py::ssize_t{2}});

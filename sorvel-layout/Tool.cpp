@@ -402,37 +402,9 @@ void sayNoWitness(const std::string& witness) {
 double explainRefusal(const Options& o, OutputFormat witnessFormat, const std::string& file,
                       const InputGraph& g, const std::string& refusal, Progress& progress) {
     SimplicityFaults faults = findSimplicityFaults(g.edges);
-    FrameworkPlanarity isPlanar(g.nodeCount());
     progress.begin("looking for a K5 or K3,3 subdivision");
-    bool isPlanarGraph = isPlanar(g.edges);
-    std::vector<std::uint32_t> witness;
-    if (!isPlanarGraph) {
-        // Blocks with fewer edges than K3,3 are planar; of the others, the first that is not
-        // planar holds a witness, found on that block alone.
-        std::vector<std::uint32_t> scope;
-        EdgeVector scopeEdges;
-        for (std::vector<std::uint32_t>& block : blocksOf(g.edges, g.nodeCount())) {
-            if (block.size() < 9) {
-                continue;
-            }
-            scopeEdges.clear();
-            for (std::uint32_t e : block) {
-                scopeEdges.push_back(g.edges[e]);
-            }
-            if (!isPlanar(scopeEdges)) {
-                scope = std::move(block);
-                break;
-            }
-        }
-        if (scope.empty()) {
-            scope.resize(g.edgeCount());
-            std::iota(scope.begin(), scope.end(), 0u);
-            scopeEdges = g.edges;
-        }
-        for (std::uint32_t e : findKuratowskiWitness(scopeEdges, std::ref(isPlanar))) {
-            witness.push_back(scope[e]);
-        }
-    }
+    std::vector<std::uint32_t> witness = kuratowskiWitness(g.edges, g.nodeCount());
+    const bool isPlanarGraph = witness.empty();
     double seconds = progress.end();
 
     std::vector<std::string> has;

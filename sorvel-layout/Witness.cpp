@@ -11,6 +11,30 @@
 
 namespace svl::cli {
 
+std::vector<std::uint32_t> kuratowskiWitness(const EdgeVector& edges, std::size_t nodeCount) {
+    std::unique_ptr<Graph> g(newGraph());
+    std::vector<node> nodes(nodeCount);
+    for (node& n : nodes) {
+        n = g->newNode();
+    }
+    // Edge ids of a fresh graph need not be the input's indices; the map makes no assumption.
+    std::vector<std::uint32_t> indexOf;
+    indexOf.reserve(edges.size());
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+        edge e = g->newEdge(nodes[edges[i].first], nodes[edges[i].second]);
+        if (e.id >= indexOf.size()) {
+            indexOf.resize(e.id + 1, 0);
+        }
+        indexOf[e.id] = i;
+    }
+    std::vector<std::uint32_t> witness;
+    for (edge e : PlanarityTest::kuratowskiSubdivision(g.get())) {
+        witness.push_back(indexOf[e.id]);
+    }
+    std::sort(witness.begin(), witness.end());
+    return witness;
+}
+
 std::vector<std::uint32_t> findKuratowskiWitness(const EdgeVector& edges,
                                                  const PlanarityOracle& isPlanar) {
     std::vector<std::uint32_t> kept(edges.size());

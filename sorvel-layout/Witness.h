@@ -12,11 +12,16 @@ using EdgeVector = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 /// Answers whether the graph made of the given edges is planar.
 using PlanarityOracle = std::function<bool(const EdgeVector&)>;
 
+/// The indices, in increasing order, of edges forming a subdivision of K5 or K3,3, found by the
+/// framework's PlanarityTest::kuratowskiSubdivision on a fresh graph of nodes 0 .. nodeCount-1;
+/// empty when the edges are planar. Loops and repeats of an edge are never among them.
+std::vector<std::uint32_t> kuratowskiWitness(const EdgeVector& edges, std::size_t nodeCount);
+
 /// The indices, in increasing order, of a minimal non-planar subset of `edges`: removing any one
 /// of them leaves a planar graph, so by Kuratowski's theorem they form a subdivision of K5 or
 /// K3,3. `edges` must be non-planar. Removes blocks of edges while the rest stays non-planar,
 /// halving the block size after each pass: O(k log m) oracle calls for a witness of k edges, on
-/// graphs that shrink as blocks go.
+/// graphs that shrink as blocks go. Slow on large graphs; the tests keep it as a second search.
 std::vector<std::uint32_t> findKuratowskiWitness(const EdgeVector& edges,
                                                  const PlanarityOracle& isPlanar);
 

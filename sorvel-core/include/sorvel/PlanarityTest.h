@@ -2,6 +2,8 @@
 
 #include <sorvel/Graph.h>
 
+#include <vector>
+
 namespace svl {
 
 class SVL_EXPORT PlanarityTest {
@@ -20,6 +22,14 @@ public:
     /// uses it instead of embedding g again, as long as g did not change in between. Costs about
     /// what computing the rotation costs beyond the test; for callers that embed next.
     static bool isPlanarKeepingEmbedding(const Graph* g);
+    /// Empty when g is planar; otherwise edges of g, in increasing id order, that form a
+    /// subdivision of K5 or K3,3: the proof that g is not planar. Loops and all but one edge of
+    /// a repeated pair are never part of it. Remembers the answer for isPlanarCached like
+    /// isPlanar. No recursion. Deletion and contraction guided by the linear test on a graph
+    /// kept free of nodes of degree one and two: on the usual families (triangulations, grids,
+    /// sparse planar graphs, each plus an edge) 4 to 8 times the cost of isPlanar, though not
+    /// bounded below k * m in general for a witness of k edges.
+    static std::vector<edge> kuratowskiSubdivision(const Graph* g);
 };
 
 } // namespace svl
