@@ -370,7 +370,7 @@ namespace {
 /// Adds the centres of the faces face after face, each joined to its face's nodes:
 /// addEdge(centre, i) joins it to the node of darts[i], and spoke(i, e) hears of the edge.
 template <class Begins, class Darts, class AddNode, class AddEdge, class Spoke>
-void addCentres(const Begins& faceBegin, const Darts& darts, std::vector<node>& addedNodes,
+void addCentres(const Begins& faceBegin, const Darts& /*darts*/, std::vector<node>& addedNodes,
                 std::vector<edge>& addedEdges, AddNode addNode, AddEdge addEdge, Spoke spoke) {
     const std::size_t faceCount = faceBegin.empty() ? 0 : faceBegin.size() - 1;
     std::size_t centres = 0;
