@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,32 +41,64 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     }
     // Some graphs (deeply stacked triangulations) have no plane drawing near what stress asks
     // for; a refinement that ends worse than Kessan's drawing is not taken.
-    double bestStress = detail::sparseStress(g, fallback);
+    const double fallbackStress = detail::sparseStress(g, fallback);
+    double bestStress = fallbackStress;
     std::vector<Point> best;
-    auto tryFrom = [&](std::vector<Point> start) {
-        detail::RefineResult refined = detail::refine(g, std::move(start), isPlane);
-        if (refined.isVerified && refined.stress < bestStress) {
+
+    // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
+    // is the picture to aim for; where it is plane already no other start comes near it.
+    struct Start {
+        std::vector<Point> points;
+        double stress;
+        const char* name;
+    };
+    std::vector<Start> starts;
+    auto add = [&](std::vector<Point> points, const char* name) {
+        const double stress = detail::sparseStress(g, points);
+        starts.push_back({std::move(points), stress, name});
+    };
+    const detail::Darts darts = detail::traceFaces(g);
+    std::vector<Point> model = detail::stressLayout(g);
+    std::vector<Point> start;
+    if (isPlane(model)) {
+        add(std::move(model), "model");
+    } else {
+        // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
+        // where the model folds, the layered one suits deep trees; the ringed variant frees the
+        // outer face, whose walk an outerplanar graph's or a tree's model does not draw convex.
+        for (const bool isRinged : {false, true}) {
+            if (detail::shapePreservingStart(g, darts, model, isRinged, start)) {
+                add(std::move(start), isRinged ? "ringed" : "floater");
+            }
+        }
+        detail::Supergraph frame = detail::buildSupergraph(g, darts);
+        if (detail::barycentricStart(frame, start)) {
+            start.resize(g.nodeCount());
+            add(std::move(start), "tutte");
+        }
+        if (detail::layeredTreeStart(g, start)) {
+            add(std::move(start), "layered");
+        }
+    }
+    add(fallback, "kessan");
+    // A start's stress foretells its refined stress well but not perfectly: small graphs,
+    // cheap to refine, try the two best; every graph goes on down the list until one verifies.
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start& a, const Start& b) { return a.stress < b.stress; });
+    const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
+    std::size_t verified = 0;
+    for (Start& candidate : starts) {
+        detail::RefineResult refined = detail::refine(g, std::move(candidate.points), isPlane);
+        if (!refined.isVerified) {
+            continue;
+        }
+        if (refined.stress < bestStress) {
             bestStress = refined.stress;
             best = std::move(refined.points);
         }
-    };
-
-    // The starts in the order they tend to end best: barycentric (even, but crowded where the
-    // doubles run out) and, for a tree, its layered drawing (plane exactly and spread out),
-    // each as good as the other on some trees and cheap on all; Kessan's drawing itself, plane
-    // exactly and only crowded, when neither gave a drawing.
-    std::vector<Point> start;
-    const detail::Darts darts = detail::traceFaces(g);
-    detail::Supergraph frame = detail::buildSupergraph(g, darts);
-    if (detail::barycentricStart(frame, start)) {
-        start.resize(g.nodeCount());
-        tryFrom(std::move(start));
-    }
-    if (detail::layeredTreeStart(g, start)) {
-        tryFrom(std::move(start));
-    }
-    if (best.empty()) {
-        tryFrom(fallback);
+        if (++verified == tries) {
+            break;
+        }
     }
     return best.empty() ? fallback : best;
 }

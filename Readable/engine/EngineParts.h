@@ -58,6 +58,28 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 /// leaves); false, with `points` untouched, when g is not a tree. O(n).
 bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
 
+/// An unconstrained stress layout of g, blind to crossings (pivot MDS, then sparse stress
+/// majorization): the shape the later starts try to keep. Deterministic;
+/// O(pivots * (n + m) * sweeps), pivots at most 48.
+std::vector<Point> stressLayout(const EmbeddedGraph& g);
+
+/// Floater's shape-preserving drawing ("Parametrization and smooth approximation of surface
+/// triangulations", 1997, with mean value coordinates, 2003) of a triangulated supergraph of g:
+/// a Tutte drawing whose weights reproduce `model` (one point per node of g) around each node
+/// where they can, positive fall-back weights where they cannot, so the exact result is an
+/// embedding whatever the model. The outer face is the face of g whose model polygon has the
+/// largest area. False when the doubles do not show every inner triangle turned the same way
+/// (as barycentricStart); on true, `points` holds one point per node of g.
+bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
+                          const std::vector<Point>& model, bool isOuterRinged,
+                          std::vector<Point>& points);
+
+/// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
+/// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the
+/// outer face, so every node of g is free to move in a Tutte drawing.
+Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts, std::uint32_t outerFace,
+                           bool isOuterRinged);
+
 /// Whether the drawing shows every inner triangle of s turned the same way, with a margin.
 bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x);
 

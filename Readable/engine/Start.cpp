@@ -50,16 +50,6 @@ void compress(Supergraph& s) {
 } // namespace
 
 Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
-    Supergraph s;
-    const std::uint32_t n = g.nodeCount();
-    s.nodeCount = n;
-    for (std::uint32_t v = 0; v < n; ++v) {
-        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
-            if (v < g.adjacency[p]) {
-                s.edges.push_back({v, g.adjacency[p], 1.0});
-            }
-        }
-    }
     const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
     // The largest face; among equals (every face of a triangulation) the one whose nodes have
     // the fewest edges, so that hubs, which stress draws near everything, end up inside.
@@ -75,6 +65,22 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
             outer = f;
         }
     }
+    return buildSupergraph(g, darts, outer, false);
+}
+
+Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts, std::uint32_t outer,
+                           bool isOuterRinged) {
+    Supergraph s;
+    const std::uint32_t n = g.nodeCount();
+    s.nodeCount = n;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+            if (v < g.adjacency[p]) {
+                s.edges.push_back({v, g.adjacency[p], 1.0});
+            }
+        }
+    }
+    const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
     std::vector<std::uint32_t> walk;
     std::vector<std::uint32_t> seenInFace(n, UINT32_MAX);
     for (std::uint32_t f = 0; f < faces; ++f) {
@@ -90,7 +96,8 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
         } while (p != darts.faceStart[f]);
         const std::uint32_t k = static_cast<std::uint32_t>(walk.size());
         const bool isOuter = f == outer;
-        if (k == 3 && !repeats) {
+        const bool isRinged = repeats || (isOuter && isOuterRinged);
+        if (k == 3 && !isRinged) {
             if (isOuter) {
                 s.outer = walk;
             } else {
@@ -98,7 +105,7 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
             }
             continue;
         }
-        if (!repeats) {
+        if (!isRinged) {
             if (isOuter) {
                 s.outer = walk;
                 continue;
