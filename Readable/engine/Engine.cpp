@@ -39,10 +39,13 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (!isWellFormed(g, fallback)) {
         return fallback;
     }
+    const detail::StressModel model = detail::stressLayout(g);
     // Some graphs (deeply stacked triangulations) have no plane drawing near what stress asks
-    // for; a refinement that ends worse than Kessan's drawing is not taken.
-    const double fallbackStress = detail::sparseStress(g, fallback);
-    double bestStress = fallbackStress;
+    // for; a refinement that ends worse than Kessan's drawing is not taken. Starts and results
+    // are judged by the model's stress, which samples hop distances from spread-out sources as
+    // a reader's eye (and the quality benchmark) does; the refinement's own sparse stress
+    // weighs regions, not pairs, and ranked Kessan's crowded drawings too well.
+    double bestStress = detail::modelStress(g, model, fallback);
     std::vector<Point> best;
 
     // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
@@ -50,50 +53,57 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     struct Start {
         std::vector<Point> points;
         double stress;
-        const char* name;
     };
     std::vector<Start> starts;
-    auto add = [&](std::vector<Point> points, const char* name) {
-        const double stress = detail::sparseStress(g, points);
-        starts.push_back({std::move(points), stress, name});
+    auto add = [&](std::vector<Point> points) {
+        const double stress = detail::modelStress(g, model, points);
+        starts.push_back({std::move(points), stress});
     };
     const detail::Darts darts = detail::traceFaces(g);
-    std::vector<Point> model = detail::stressLayout(g);
     std::vector<Point> start;
-    if (isPlane(model)) {
-        add(std::move(model), "model");
+    if (isPlane(model.points)) {
+        add(model.points);
     } else {
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
-        // where the model folds, the layered one suits deep trees; the ringed variant frees the
-        // outer face, whose walk an outerplanar graph's or a tree's model does not draw convex.
+        // where the model folds, the layered one suits deep trees. The ringed variant frees
+        // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
+        // convex; a triangulation's outer face is a triangle either way.
+        const bool isTriangulation =
+            g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
         for (const bool isRinged : {false, true}) {
-            if (detail::shapePreservingStart(g, darts, model, isRinged, start)) {
-                add(std::move(start), isRinged ? "ringed" : "floater");
+            // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
+            // refines to nothing that verifies) as the barycentric one does, after a long solve.
+            if ((!isRinged || !isTriangulation) && (!isTriangulation || g.nodeCount() <= 1000) &&
+                detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
+                add(std::move(start));
             }
         }
         detail::Supergraph frame = detail::buildSupergraph(g, darts);
         if (detail::barycentricStart(frame, start)) {
             start.resize(g.nodeCount());
-            add(std::move(start), "tutte");
+            add(std::move(start));
         }
         if (detail::layeredTreeStart(g, start)) {
-            add(std::move(start), "layered");
+            add(std::move(start));
         }
     }
-    add(fallback, "kessan");
+    add(fallback);
     // A start's stress foretells its refined stress well but not perfectly: small graphs,
     // cheap to refine, try the two best; every graph goes on down the list until one verifies.
     std::stable_sort(starts.begin(), starts.end(),
                      [](const Start& a, const Start& b) { return a.stress < b.stress; });
+    // A refinement costs seconds at 10^5 nodes, so big graphs stop after two attempts.
     const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
+    const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
-    for (Start& candidate : starts) {
-        detail::RefineResult refined = detail::refine(g, std::move(candidate.points), isPlane);
+    for (std::size_t i = 0; i < starts.size() && i < attempts; ++i) {
+        detail::RefineResult refined = detail::refine(g, std::move(starts[i].points), isPlane);
         if (!refined.isVerified) {
             continue;
         }
-        if (refined.stress < bestStress) {
-            bestStress = refined.stress;
+        const double stress = detail::modelStress(g, model, refined.points);
+        if (stress < bestStress) {
+            bestStress = stress;
             best = std::move(refined.points);
         }
         if (++verified == tries) {

@@ -58,10 +58,22 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 /// leaves); false, with `points` untouched, when g is not a tree. O(n).
 bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
 
-/// An unconstrained stress layout of g, blind to crossings (pivot MDS, then sparse stress
-/// majorization): the shape the later starts try to keep. Deterministic;
-/// O(pivots * (n + m) * sweeps), pivots at most 48.
-std::vector<Point> stressLayout(const EmbeddedGraph& g);
+/// An unconstrained stress layout of g, blind to crossings: the shape the later starts try to
+/// keep, and the pivots' hop distances it was made from (dist[i * n + v] from pivots[i]).
+struct StressModel {
+    std::vector<Point> points;
+    std::vector<std::uint32_t> pivots;
+    std::vector<std::uint32_t> dist;
+};
+
+/// Pivot MDS, then sparse stress majorization. Deterministic; O(pivots * (n + m) * sweeps),
+/// pivots at most 48.
+StressModel stressLayout(const EmbeddedGraph& g);
+
+/// The normalized stress of the drawing x of g at its best scale over the model's terms (the
+/// edges and every node's hop distance to each pivot, weighted 1 / d^2): the sampled stress
+/// a reader of the drawing sees. O(pivots * n + m).
+double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::vector<Point>& x);
 
 /// Floater's shape-preserving drawing ("Parametrization and smooth approximation of surface
 /// triangulations", 1997, with mean value coordinates, 2003) of a triangulated supergraph of g:

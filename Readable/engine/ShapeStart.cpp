@@ -216,7 +216,8 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
         }
         for (std::size_t i = 0; i < k; ++i) {
             const double turn = turn0 + sense * 2 * std::numbers::pi * along[i] / along[k];
-            x[s.outer[i]] = {centre.x + radius * std::cos(turn), centre.y + radius * std::sin(turn)};
+            x[s.outer[i]] = {centre.x + radius * std::cos(turn),
+                             centre.y + radius * std::sin(turn)};
             isFixed[s.outer[i]] = 1;
             if (isOuterRinged) {
                 y[s.outer[i]] = x[s.outer[i]];
@@ -244,9 +245,9 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
         w.assign(degree, 0);
         bool isInKernel = meanLength > 0;
         for (std::uint32_t i = 0; i < degree && isInKernel; ++i) {
-            const double gap = i + 1 < degree ? around[i + 1].first - around[i].first
-                                              : around[0].first + 2 * std::numbers::pi -
-                                                    around[i].first;
+            const double gap = i + 1 < degree
+                                   ? around[i + 1].first - around[i].first
+                                   : around[0].first + 2 * std::numbers::pi - around[i].first;
             const Point& o = y[r.column[around[i].second]];
             const double len = std::hypot(o.x - y[v].x, o.y - y[v].y);
             // Near a half turn the tangent explodes and the doubles lose the others.
@@ -268,7 +269,7 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
             lambda[around[i].second] = 0.9 * w[i] / sum + 0.1 / degree;
         }
     }
-    const auto steps = static_cast<std::uint32_t>(200 + 4 * std::sqrt(s.nodeCount));
+    const auto steps = static_cast<std::uint32_t>(100 + 2 * std::sqrt(s.nodeCount));
     solveRows(r, lambda, isFixed, x, steps);
     if (!trianglesAgree(s, x)) {
         return false;

@@ -43,10 +43,17 @@ void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* d
 
 } // namespace
 
-std::vector<Point> stressLayout(const EmbeddedGraph& g) {
+StressModel stressLayout(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
-    const std::uint32_t k = std::min<std::uint32_t>(n, 48);
-    std::vector<std::uint32_t> dist(static_cast<std::size_t>(k) * n), queue, pivots;
+    // Fewer pivots and sweeps on big graphs: the model only has to be good enough to start
+    // from, and at 10^5 nodes it may cost a share of a second, not seconds.
+    const bool isBig = n > 20000;
+    const std::uint32_t k = std::min<std::uint32_t>(n, isBig ? 24 : 48);
+    StressModel model;
+    std::vector<std::uint32_t>& dist = model.dist;
+    std::vector<std::uint32_t>& pivots = model.pivots;
+    dist.resize(static_cast<std::size_t>(k) * n);
+    std::vector<std::uint32_t> queue;
     std::vector<std::uint32_t> nearest(n, 0), nearestDist(n, NONE);
     std::uint32_t next = 0;
     for (std::uint32_t v = 1; v < n; ++v) {
@@ -87,8 +94,10 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
                 all += sq;
             }
         }
-        for (auto& m : colMean) m /= n;
-        for (auto& m : rowMean) m /= k;
+        for (auto& m : colMean)
+            m /= n;
+        for (auto& m : rowMean)
+            m /= k;
         all /= static_cast<double>(n) * k;
         for (std::uint32_t i = 0; i < k; ++i) {
             for (std::uint32_t v = 0; v < n; ++v) {
@@ -113,18 +122,22 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
     for (int axis = 0; axis < 2; ++axis) {
         std::vector<double> e(k), f(k);
         for (std::uint32_t i = 0; i < k; ++i) {
-            e[i] = 1.0 + 0.37 * ((i * 7 + static_cast<std::uint32_t>(axis) * 3) % 11); // fixed, not random: determinism
+            e[i] = 1.0 + 0.37 * ((i * 7 + static_cast<std::uint32_t>(axis) * 3) %
+                                 11); // fixed, not random: determinism
         }
         for (int it = 0; it < 200; ++it) {
             for (const auto& prev : axes) {
                 double dot = 0;
-                for (std::uint32_t i = 0; i < k; ++i) dot += prev[i] * e[i];
-                for (std::uint32_t i = 0; i < k; ++i) e[i] -= dot * prev[i];
+                for (std::uint32_t i = 0; i < k; ++i)
+                    dot += prev[i] * e[i];
+                for (std::uint32_t i = 0; i < k; ++i)
+                    e[i] -= dot * prev[i];
             }
             double norm = 0;
             for (std::uint32_t i = 0; i < k; ++i) {
                 double s = 0;
-                for (std::uint32_t j = 0; j < k; ++j) s += ctc[i * k + j] * e[j];
+                for (std::uint32_t j = 0; j < k; ++j)
+                    s += ctc[i * k + j] * e[j];
                 f[i] = s;
                 norm += s * s;
             }
@@ -132,11 +145,13 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
             if (!(norm > 0)) {
                 break;
             }
-            for (std::uint32_t i = 0; i < k; ++i) e[i] = f[i] / norm;
+            for (std::uint32_t i = 0; i < k; ++i)
+                e[i] = f[i] / norm;
         }
         axes.push_back(e);
     }
-    std::vector<Point> x(n);
+    std::vector<Point>& x = model.points;
+    x.assign(n, {});
     for (std::uint32_t i = 0; i < k; ++i) {
         const double* col = c.data() + static_cast<std::size_t>(i) * n;
         for (std::uint32_t v = 0; v < n; ++v) {
@@ -182,7 +197,7 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
     }
     // Each sweep costs n (k + degree) terms; small graphs afford many, large ones converge
     // from the MDS drawing in few.
-    const std::uint32_t sweeps = n <= 2000 ? 120 : n <= 20000 ? 60 : 30;
+    const std::uint32_t sweeps = n <= 2000 ? 120 : isBig ? 20 : 40;
     const bool isFull = k == n; // every node a pivot: plain stress with weights 1 / d^2
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
         for (std::uint32_t v = 0; v < n; ++v) {
@@ -208,9 +223,9 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
                 // Ortmann et al.: the pivot stands for the part of its region nearer to it
                 // than half the way to v.
                 const auto& counts = regionWithin[i];
-                const double share =
-                    isFull || counts.empty() ? 1.0
-                                             : counts[std::min<std::size_t>(d / 2, counts.size() - 1)];
+                const double share = isFull || counts.empty()
+                                         ? 1.0
+                                         : counts[std::min<std::size_t>(d / 2, counts.size() - 1)];
                 const double w = std::max(share, 1.0) / (dd * dd);
                 pull(x[u], dd, w);
             }
@@ -219,7 +234,45 @@ std::vector<Point> stressLayout(const EmbeddedGraph& g) {
             }
         }
     }
-    return x;
+    return model;
+}
+
+double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::vector<Point>& x) {
+    const std::uint32_t n = g.nodeCount();
+    const std::size_t k = model.pivots.size();
+    // Two passes over the terms: the best scale s = sum w d l / sum w l^2, then the stress.
+    auto forTerms = [&](auto&& f) {
+        for (std::uint32_t v = 0; v < n; ++v) {
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                if (v < g.adjacency[p]) {
+                    const Point& o = x[g.adjacency[p]];
+                    f(std::hypot(x[v].x - o.x, x[v].y - o.y), 1.0);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < k; ++i) {
+            const Point& o = x[model.pivots[i]];
+            const std::uint32_t* d = model.dist.data() + i * n;
+            for (std::uint32_t v = 0; v < n; ++v) {
+                if (d[v] > 1) {
+                    f(std::hypot(x[v].x - o.x, x[v].y - o.y), static_cast<double>(d[v]));
+                }
+            }
+        }
+    };
+    double num = 0, den = 0;
+    forTerms([&](double len, double d) {
+        num += len / d;
+        den += len * len / (d * d);
+    });
+    const double scale = den > 0 ? num / den : 1.0;
+    double stress = 0, total = 0;
+    forTerms([&](double len, double d) {
+        const double r = (scale * len - d) / d;
+        stress += r * r;
+        total += 1;
+    });
+    return total > 0 ? stress / total : 0;
 }
 
 } // namespace svl::readable::detail
