@@ -86,6 +86,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (detail::layeredTreeStart(g, start)) {
             add(std::move(start));
         }
+        if (detail::radialTreeStart(g, start) && isPlane(start)) {
+            add(std::move(start));
+        }
     }
     add(fallback);
     // A start's stress foretells its refined stress well but not perfectly: small graphs,

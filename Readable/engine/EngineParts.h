@@ -92,6 +92,12 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
 Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts, std::uint32_t outerFace,
                            bool isOuterRinged);
 
+/// For a tree, a radial drawing: the middle of a longest path at the centre, each node on the
+/// circle of its depth inside a wedge as wide as its share of the leaves. Not always plane
+/// (an edge near the root may cut a neighbouring wedge's corner): check it. False, with
+/// `points` untouched, when g is not a tree. O(n).
+bool radialTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
+
 /// Whether the drawing shows every inner triangle of s turned the same way, with a margin.
 bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x);
 

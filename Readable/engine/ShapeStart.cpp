@@ -158,9 +158,16 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
         const Point& b = model[g.adjacency[p]];
         area[darts.faceOf[p]] += a.x * b.y - a.y * b.x;
     }
+    // The ring is for a long walk that the model draws folded (an outerplanar graph's, a
+    // tree's): ringed, the face with the most corners is the outer one, else the one whose
+    // model polygon is largest. A long walk ringed inside would need its centre to see every
+    // corner, which a folded model cannot give.
     std::uint32_t outer = 0;
     for (std::uint32_t f = 1; f < faces; ++f) {
-        if (std::abs(area[f]) > std::abs(area[outer])) {
+        const bool isLarger = std::abs(area[f]) > std::abs(area[outer]);
+        if (isOuterRinged ? darts.faceSize[f] > darts.faceSize[outer] ||
+                                (darts.faceSize[f] == darts.faceSize[outer] && isLarger)
+                          : isLarger) {
             outer = f;
         }
     }
