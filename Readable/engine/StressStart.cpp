@@ -48,7 +48,7 @@ StressModel stressLayout(const EmbeddedGraph& g) {
     // Fewer pivots and sweeps on big graphs: the model only has to be good enough to start
     // from, and at 10^5 nodes it may cost a share of a second, not seconds.
     const bool isBig = n > 20000;
-    const std::uint32_t k = std::min<std::uint32_t>(n, isBig ? 24 : 48);
+    const std::uint32_t k = std::min<std::uint32_t>(n, isBig ? 24 : n > 2000 ? 32 : 48);
     StressModel model;
     std::vector<std::uint32_t>& dist = model.dist;
     std::vector<std::uint32_t>& pivots = model.pivots;
@@ -197,7 +197,7 @@ StressModel stressLayout(const EmbeddedGraph& g) {
     }
     // Each sweep costs n (k + degree) terms; small graphs afford many, large ones converge
     // from the MDS drawing in few.
-    const std::uint32_t sweeps = n <= 2000 ? 120 : isBig ? 20 : 40;
+    const std::uint32_t sweeps = n <= 2000 ? 120 : isBig ? 20 : 30;
     const bool isFull = k == n; // every node a pivot: plain stress with weights 1 / d^2
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
         for (std::uint32_t v = 0; v < n; ++v) {
