@@ -46,7 +46,8 @@ void readRotation(PlanarConMap& map, const std::vector<node>& nodes,
 /// False, with `g` untouched, when the component is not outerplanar.
 bool embedOuterplanar(std::uint32_t nodeCount, const LocalEdges& edges, EmbeddedGraph& g) {
     // An outerplanar graph has at most 2n - 3 edges; denser ones are not worth a second test.
-    if (edges.size() + 3 > 2 * static_cast<std::size_t>(nodeCount)) {
+    // Every embedding of a tree has its one face through every node already.
+    if (edges.size() + 3 > 2 * static_cast<std::size_t>(nodeCount) || edges.size() < nodeCount) {
         return false;
     }
     std::unique_ptr<Graph> withApex(newGraph());
