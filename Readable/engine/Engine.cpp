@@ -78,6 +78,20 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 add(std::move(start));
             }
         }
+        // A stacked triangulation nests triangles too deep for any single-level start to
+        // leave its inner levels room on the grid; coarsened and drawn back level by level it
+        // keeps them. Past two thousand nodes the refinement gains it next to nothing and
+        // costs what the time allows no more, so the start is taken as it is, checked.
+        if (isTriangulation && detail::multilevelStart(g, darts, model.points, start) &&
+            isPlane(start)) {
+            if (g.nodeCount() <= 2000) {
+                add(std::move(start));
+            } else if (const double stress = detail::modelStress(g, model, start);
+                       stress < bestStress) {
+                bestStress = stress;
+                best = std::move(start);
+            }
+        }
         detail::Supergraph frame = detail::buildSupergraph(g, darts);
         if (detail::barycentricStart(frame, start)) {
             start.resize(g.nodeCount());

@@ -80,11 +80,25 @@ double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::
 /// a Tutte drawing whose weights reproduce `model` (one point per node of g) around each node
 /// where they can, positive fall-back weights where they cannot, so the exact result is an
 /// embedding whatever the model. The outer face is the face of g whose model polygon has the
-/// largest area. False when the doubles do not show every inner triangle turned the same way
-/// (as barycentricStart); on true, `points` holds one point per node of g.
+/// largest area, or `outerFace` when it names a face of `darts`. False when the doubles do not
+/// show every inner triangle turned the same way (as barycentricStart); on true, `points` holds
+/// one point per node of g.
 bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
                           const std::vector<Point>& model, bool isOuterRinged,
-                          std::vector<Point>& points);
+                          std::vector<Point>& points, std::uint32_t outerFace = UINT32_MAX);
+
+/// For a triangulation: coarsens it level by level (an independent set of inner nodes of
+/// degree at most five out, each hole closed by a fan of diagonals that are not yet edges),
+/// draws the coarsest with shapePreservingStart, then puts each level back, each node at the
+/// centroid of the kernel of its neighbours' polygon (never empty for five corners or fewer),
+/// and moves every node present part way to its own kernel's centroid, many sweeps on coarse
+/// levels and few on fine ones; each such move keeps the drawing plane and gives crowded
+/// corners room. The outer face (the one the model draws largest) is never touched. Plane as
+/// long as the doubles are faithful: check it. False when g is not a triangulation or a level
+/// cannot be drawn. O((n + m) * levels) plus a bounded number of moves per level and the
+/// coarsest graph's solve.
+bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
+                     std::vector<Point>& points);
 
 /// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
 /// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the

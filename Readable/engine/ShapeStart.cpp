@@ -149,7 +149,7 @@ void placeAddedNodes(const Supergraph& s, std::uint32_t n, std::vector<Point>& y
 
 bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
                           const std::vector<Point>& model, bool isOuterRinged,
-                          std::vector<Point>& points) {
+                          std::vector<Point>& points, std::uint32_t outerFace) {
     const std::uint32_t n = g.nodeCount();
     const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
     std::vector<double> area(faces, 0);
@@ -162,8 +162,8 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
     // tree's): ringed, the face with the most corners is the outer one, else the one whose
     // model polygon is largest. A long walk ringed inside would need its centre to see every
     // corner, which a folded model cannot give.
-    std::uint32_t outer = 0;
-    for (std::uint32_t f = 1; f < faces; ++f) {
+    std::uint32_t outer = outerFace < faces ? outerFace : 0;
+    for (std::uint32_t f = 1; f < faces && outerFace >= faces; ++f) {
         const bool isLarger = std::abs(area[f]) > std::abs(area[outer]);
         if (isOuterRinged ? darts.faceSize[f] > darts.faceSize[outer] ||
                                 (darts.faceSize[f] == darts.faceSize[outer] && isLarger)

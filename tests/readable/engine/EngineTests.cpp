@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -196,6 +197,55 @@ TEST(ReadableEngine, StartsFromTheStressLayoutArePlane) {
             }
         }
     }
+}
+
+/// A stacked triangulation: each new node in a random face of the last triangulation, joined
+/// to its three corners. With `isDeep`, nearly always in a face of the node before it, which
+/// nests about n triangles in each other.
+EdgeList stackedTriangulation(unsigned n, std::uint64_t seed, bool isDeep) {
+    EdgeList g{n, {{0, 1}, {1, 2}, {0, 2}}};
+    std::vector<std::array<unsigned, 3>> faces = {{0, 1, 2}, {0, 1, 2}};
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (unsigned v = 3; v < n; ++v) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t at = isDeep && faces.size() > 3 ? faces.size() - 1 - (state >> 33) % 3
+                                                          : (state >> 33) % (faces.size() - 1) + 1;
+        const auto [a, b, c] = faces[at];
+        g.edges.insert(g.edges.end(), {{a, v}, {b, v}, {c, v}});
+        faces[at] = {a, b, v};
+        faces.push_back({b, c, v});
+        faces.push_back({a, c, v});
+    }
+    return g;
+}
+
+TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
+    namespace detail = svl::readable::detail;
+    // Deeply stacked ones may crowd below the grid of the check; the engine passes those over.
+    const struct {
+        EdgeList list;
+        bool mustBePlane;
+    } cases[] = {
+        {svl::test::planarFamily(Family::Triangulation, 60, 1), true},
+        {svl::test::planarFamily(Family::Triangulation, 400, 2), true},
+        {stackedTriangulation(300, 3, false), true},
+        {stackedTriangulation(2000, 4, false), true},
+        {stackedTriangulation(60, 5, true), false},
+    };
+    for (const auto& c : cases) {
+        const EdgeList list = svl::test::relabel(c.list, 7);
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
+        const Prepared p = prepare(list);
+        const detail::StressModel model = detail::stressLayout(p.g);
+        std::vector<Point> start;
+        ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start));
+        std::string why;
+        const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
+        EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
+    }
+    std::vector<Point> start;
+    const Prepared grid = prepare(svl::test::grid(6, 6));
+    EXPECT_FALSE(detail::multilevelStart(grid.g, detail::traceFaces(grid.g), grid.fallback, start));
 }
 
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
