@@ -114,6 +114,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
     for (std::size_t i = 0; i < starts.size() && i < attempts; ++i) {
+        // With a checked drawing in hand (a big triangulation's multilevel start), a start far
+        // above it would need the refinement to gain more than it does on big graphs.
+        if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
+            break;
+        }
         detail::RefineResult refined = detail::refine(g, std::move(starts[i].points), isPlane);
         if (!refined.isVerified) {
             continue;
