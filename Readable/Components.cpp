@@ -14,6 +14,69 @@
 
 namespace svl::readable {
 
+namespace {
+
+/// The rotation of each of the first nodeCount nodes in `map`, local numbers, without `skip`
+/// (a node id beyond every local node when nothing is to be skipped). Dropping a node from a
+/// planar rotation system leaves one of the rest: its edges' faces merge into one.
+void readRotation(PlanarConMap& map, const std::vector<node>& nodes,
+                  const std::vector<std::uint32_t>& local, std::uint32_t skip, EmbeddedGraph& g) {
+    std::vector<unsigned> begin;
+    std::vector<node> neighbours;
+    map.getAllNeighbours(begin, neighbours);
+    const auto nodeCount = static_cast<std::uint32_t>(nodes.size());
+    g.offsets.assign(nodeCount + 1, 0);
+    g.adjacency.clear();
+    g.adjacency.reserve(neighbours.size());
+    for (std::uint32_t i = 0; i < nodeCount; ++i) {
+        const std::uint32_t id = nodes[i].id;
+        for (unsigned k = begin[id]; k < begin[id + 1]; ++k) {
+            if (neighbours[k].id != skip) {
+                g.adjacency.push_back(local[neighbours[k].id]);
+            }
+        }
+        g.offsets[i + 1] = static_cast<std::uint32_t>(g.adjacency.size());
+    }
+}
+
+/// For an outerplanar component: an embedding with every node on one face, which the engine
+/// then draws as its outer face (a convex polygon with the chords inside) instead of whatever
+/// face the planarity test happened to leave outside. It embeds the component with one more
+/// node joined to all others, planar exactly when the component is outerplanar, and drops it.
+/// False, with `g` untouched, when the component is not outerplanar.
+bool embedOuterplanar(std::uint32_t nodeCount, const LocalEdges& edges, EmbeddedGraph& g) {
+    // An outerplanar graph has at most 2n - 3 edges; denser ones are not worth a second test.
+    // Every embedding of a tree has its one face through every node already.
+    if (edges.size() + 3 > 2 * static_cast<std::size_t>(nodeCount) || edges.size() < nodeCount) {
+        return false;
+    }
+    std::unique_ptr<Graph> withApex(newGraph());
+    std::vector<node> nodes;
+    nodes.reserve(nodeCount);
+    for (std::uint32_t i = 0; i < nodeCount; ++i) {
+        nodes.push_back(withApex->newNode());
+    }
+    const node apex = withApex->newNode();
+    for (auto [u, v] : edges) {
+        withApex->newEdge(nodes[u], nodes[v]);
+    }
+    for (const node v : nodes) {
+        withApex->newEdge(apex, v);
+    }
+    std::vector<std::uint32_t> local(withApex->nodeIdBound(), 0);
+    for (std::uint32_t i = 0; i < nodeCount; ++i) {
+        local[nodes[i].id] = i;
+    }
+    std::unique_ptr<PlanarConMap> map(computePlanarConMap(withApex.get()));
+    if (map == nullptr) {
+        return false;
+    }
+    readRotation(*map, nodes, local, apex.id, g);
+    return true;
+}
+
+} // namespace
+
 bool prepareComponent(std::uint32_t nodeCount, const LocalEdges& edges, ComponentInput& out) {
     std::unique_ptr<Graph> copy(newGraph());
     std::vector<node> nodes;
@@ -30,28 +93,12 @@ bool prepareComponent(std::uint32_t nodeCount, const LocalEdges& edges, Componen
         local[nodes[i].id] = i;
     }
 
-    {
+    if (!embedOuterplanar(nodeCount, edges, out.embedded)) {
         std::unique_ptr<PlanarConMap> map(computePlanarConMap(copy.get()));
         if (map == nullptr) {
             return false;
         }
-        std::vector<unsigned> begin;
-        std::vector<node> neighbours;
-        map->getAllNeighbours(begin, neighbours);
-        EmbeddedGraph& g = out.embedded;
-        g.offsets.assign(nodeCount + 1, 0);
-        g.adjacency.resize(neighbours.size());
-        for (std::uint32_t i = 0; i < nodeCount; ++i) {
-            const std::uint32_t id = nodes[i].id;
-            g.offsets[i + 1] = g.offsets[i] + (begin[id + 1] - begin[id]);
-        }
-        for (std::uint32_t i = 0; i < nodeCount; ++i) {
-            const std::uint32_t id = nodes[i].id;
-            std::uint32_t* to = g.adjacency.data() + g.offsets[i];
-            for (unsigned k = begin[id]; k < begin[id + 1]; ++k) {
-                *to++ = local[neighbours[k].id];
-            }
-        }
+        readRotation(*map, nodes, local, copy->nodeIdBound(), out.embedded);
     }
 
     // Kessan's own class, not whatever the registry holds under its name: this plugin cannot

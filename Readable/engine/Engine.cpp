@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -38,34 +39,98 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (!isWellFormed(g, fallback)) {
         return fallback;
     }
+    const detail::StressModel model = detail::stressLayout(g);
     // Some graphs (deeply stacked triangulations) have no plane drawing near what stress asks
-    // for; a refinement that ends worse than Kessan's drawing is not taken.
-    double bestStress = detail::sparseStress(g, fallback);
+    // for; a refinement that ends worse than Kessan's drawing is not taken. Starts and results
+    // are judged by the model's stress, which samples hop distances from spread-out sources as
+    // a reader's eye (and the quality benchmark) does; the refinement's own sparse stress
+    // weighs regions, not pairs, and ranked Kessan's crowded drawings too well.
+    double bestStress = detail::modelStress(g, model, fallback);
     std::vector<Point> best;
-    auto tryFrom = [&](std::vector<Point> start) {
-        detail::RefineResult refined = detail::refine(g, std::move(start), isPlane);
-        if (refined.isVerified && refined.stress < bestStress) {
-            bestStress = refined.stress;
+
+    // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
+    // is the picture to aim for; where it is plane already no other start comes near it.
+    struct Start {
+        std::vector<Point> points;
+        double stress;
+    };
+    std::vector<Start> starts;
+    auto add = [&](std::vector<Point> points) {
+        const double stress = detail::modelStress(g, model, points);
+        starts.push_back({std::move(points), stress});
+    };
+    const detail::Darts darts = detail::traceFaces(g);
+    std::vector<Point> start;
+    if (isPlane(model.points)) {
+        add(model.points);
+    } else {
+        // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
+        // where the model folds, the layered one suits deep trees. The ringed variant frees
+        // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
+        // convex; a triangulation's outer face is a triangle either way.
+        const bool isTriangulation =
+            g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
+        for (const bool isRinged : {false, true}) {
+            // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
+            // refines to nothing that verifies) as the barycentric one does, after a long solve.
+            if ((!isRinged || !isTriangulation) && (!isTriangulation || g.nodeCount() <= 1000) &&
+                detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
+                add(std::move(start));
+            }
+        }
+        // A stacked triangulation nests triangles too deep for any single-level start to
+        // leave its inner levels room on the grid; coarsened and drawn back level by level it
+        // keeps them. Past two thousand nodes the refinement gains it next to nothing and
+        // costs what the time allows no more, so the start is taken as it is, checked.
+        if (isTriangulation && detail::multilevelStart(g, darts, model.points, start) &&
+            isPlane(start)) {
+            if (g.nodeCount() <= 2000) {
+                add(std::move(start));
+            } else if (const double stress = detail::modelStress(g, model, start);
+                       stress < bestStress) {
+                bestStress = stress;
+                best = std::move(start);
+            }
+        }
+        detail::Supergraph frame = detail::buildSupergraph(g, darts);
+        if (detail::barycentricStart(frame, start)) {
+            start.resize(g.nodeCount());
+            add(std::move(start));
+        }
+        if (detail::layeredTreeStart(g, start)) {
+            add(std::move(start));
+        }
+        if (detail::radialTreeStart(g, start) && isPlane(start)) {
+            add(std::move(start));
+        }
+    }
+    add(fallback);
+    // A start's stress foretells its refined stress well but not perfectly: small graphs,
+    // cheap to refine, try the two best; every graph goes on down the list until one verifies.
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start& a, const Start& b) { return a.stress < b.stress; });
+    // A refinement costs seconds at 10^5 nodes, so big graphs stop after two attempts.
+    const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
+    const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
+    std::size_t verified = 0;
+    for (std::size_t i = 0; i < starts.size() && i < attempts; ++i) {
+        // With a checked drawing in hand (a big triangulation's multilevel start), a start far
+        // above it would need the refinement to gain more than it does on big graphs.
+        if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
+            break;
+        }
+        detail::RefineResult refined = detail::refine(g, std::move(starts[i].points), isPlane);
+        if (!refined.isVerified) {
+            continue;
+        }
+        const double stress = detail::modelStress(g, model, refined.points);
+        if (stress < bestStress) {
+            bestStress = stress;
             best = std::move(refined.points);
         }
-    };
-
-    // The starts in the order they tend to end best: barycentric (even, but crowded where the
-    // doubles run out) and, for a tree, its layered drawing (plane exactly and spread out),
-    // each as good as the other on some trees and cheap on all; Kessan's drawing itself, plane
-    // exactly and only crowded, when neither gave a drawing.
-    std::vector<Point> start;
-    const detail::Darts darts = detail::traceFaces(g);
-    detail::Supergraph frame = detail::buildSupergraph(g, darts);
-    if (detail::barycentricStart(frame, start)) {
-        start.resize(g.nodeCount());
-        tryFrom(std::move(start));
-    }
-    if (detail::layeredTreeStart(g, start)) {
-        tryFrom(std::move(start));
-    }
-    if (best.empty()) {
-        tryFrom(fallback);
+        if (++verified == tries) {
+            break;
+        }
     }
     return best.empty() ? fallback : best;
 }

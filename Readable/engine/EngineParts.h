@@ -58,6 +58,60 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 /// leaves); false, with `points` untouched, when g is not a tree. O(n).
 bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
 
+/// An unconstrained stress layout of g, blind to crossings: the shape the later starts try to
+/// keep, and the pivots' hop distances it was made from (dist[i * n + v] from pivots[i]).
+struct StressModel {
+    std::vector<Point> points;
+    std::vector<std::uint32_t> pivots;
+    std::vector<std::uint32_t> dist;
+};
+
+/// Pivot MDS, then sparse stress majorization. Deterministic; O(pivots * (n + m) * sweeps),
+/// pivots at most 48.
+StressModel stressLayout(const EmbeddedGraph& g);
+
+/// The normalized stress of the drawing x of g at its best scale over the model's terms (the
+/// edges and every node's hop distance to each pivot, weighted 1 / d^2): the sampled stress
+/// a reader of the drawing sees. O(pivots * n + m).
+double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::vector<Point>& x);
+
+/// Floater's shape-preserving drawing ("Parametrization and smooth approximation of surface
+/// triangulations", 1997, with mean value coordinates, 2003) of a triangulated supergraph of g:
+/// a Tutte drawing whose weights reproduce `model` (one point per node of g) around each node
+/// where they can, positive fall-back weights where they cannot, so the exact result is an
+/// embedding whatever the model. The outer face is the face of g whose model polygon has the
+/// largest area, or `outerFace` when it names a face of `darts`. False when the doubles do not
+/// show every inner triangle turned the same way (as barycentricStart); on true, `points` holds
+/// one point per node of g.
+bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
+                          const std::vector<Point>& model, bool isOuterRinged,
+                          std::vector<Point>& points, std::uint32_t outerFace = UINT32_MAX);
+
+/// For a triangulation: coarsens it level by level (an independent set of inner nodes of
+/// degree at most five out, each hole closed by a fan of diagonals that are not yet edges),
+/// draws the coarsest with shapePreservingStart, then puts each level back, each node at the
+/// centroid of the kernel of its neighbours' polygon (never empty for five corners or fewer),
+/// and moves every node present part way to its own kernel's centroid, many sweeps on coarse
+/// levels and few on fine ones; each such move keeps the drawing plane and gives crowded
+/// corners room. The outer face (the one the model draws largest) is never touched. Plane as
+/// long as the doubles are faithful: check it. False when g is not a triangulation or a level
+/// cannot be drawn. O((n + m) * levels) plus a bounded number of moves per level and the
+/// coarsest graph's solve.
+bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
+                     std::vector<Point>& points);
+
+/// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
+/// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the
+/// outer face, so every node of g is free to move in a Tutte drawing.
+Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts, std::uint32_t outerFace,
+                           bool isOuterRinged);
+
+/// For a tree, a radial drawing: the middle of a longest path at the centre, each node on the
+/// circle of its depth inside a wedge as wide as its share of the leaves. Not always plane
+/// (an edge near the root may cut a neighbouring wedge's corner): check it. False, with
+/// `points` untouched, when g is not a tree. O(n).
+bool radialTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);
+
 /// Whether the drawing shows every inner triangle of s turned the same way, with a margin.
 bool trianglesAgree(const Supergraph& s, const std::vector<Point>& x);
 

@@ -50,16 +50,6 @@ void compress(Supergraph& s) {
 } // namespace
 
 Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
-    Supergraph s;
-    const std::uint32_t n = g.nodeCount();
-    s.nodeCount = n;
-    for (std::uint32_t v = 0; v < n; ++v) {
-        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
-            if (v < g.adjacency[p]) {
-                s.edges.push_back({v, g.adjacency[p], 1.0});
-            }
-        }
-    }
     const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
     // The largest face; among equals (every face of a triangulation) the one whose nodes have
     // the fewest edges, so that hubs, which stress draws near everything, end up inside.
@@ -75,6 +65,22 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
             outer = f;
         }
     }
+    return buildSupergraph(g, darts, outer, false);
+}
+
+Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts, std::uint32_t outer,
+                           bool isOuterRinged) {
+    Supergraph s;
+    const std::uint32_t n = g.nodeCount();
+    s.nodeCount = n;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+            if (v < g.adjacency[p]) {
+                s.edges.push_back({v, g.adjacency[p], 1.0});
+            }
+        }
+    }
+    const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
     std::vector<std::uint32_t> walk;
     std::vector<std::uint32_t> seenInFace(n, UINT32_MAX);
     for (std::uint32_t f = 0; f < faces; ++f) {
@@ -90,7 +96,8 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
         } while (p != darts.faceStart[f]);
         const std::uint32_t k = static_cast<std::uint32_t>(walk.size());
         const bool isOuter = f == outer;
-        if (k == 3 && !repeats) {
+        const bool isRinged = repeats || (isOuter && isOuterRinged);
+        if (k == 3 && !isRinged) {
             if (isOuter) {
                 s.outer = walk;
             } else {
@@ -98,7 +105,7 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts) {
             }
             continue;
         }
-        if (!repeats) {
+        if (!isRinged) {
             if (isOuter) {
                 s.outer = walk;
                 continue;
@@ -416,6 +423,71 @@ bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points) {
         for (Point& q : points) {
             q.x *= height / width;
         }
+    }
+    return true;
+}
+
+} // namespace svl::readable::detail
+
+namespace svl::readable::detail {
+
+bool radialTreeStart(const EmbeddedGraph& g, std::vector<Point>& points) {
+    const std::uint32_t n = g.nodeCount();
+    if (g.adjacency.size() != 2 * static_cast<std::size_t>(n - 1)) {
+        return false;
+    }
+    std::vector<std::uint32_t> parent(n), order, depth(n);
+    order.reserve(n);
+    auto bfs = [&](std::uint32_t root) {
+        std::fill(parent.begin(), parent.end(), UINT32_MAX);
+        order.clear();
+        parent[root] = root;
+        depth[root] = 0;
+        order.push_back(root);
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            const std::uint32_t v = order[head];
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                const std::uint32_t u = g.adjacency[p];
+                if (parent[u] == UINT32_MAX) {
+                    parent[u] = v;
+                    depth[u] = depth[v] + 1;
+                    order.push_back(u);
+                }
+            }
+        }
+    };
+    bfs(0);
+    bfs(order.back());
+    std::uint32_t middle = order.back();
+    for (std::uint32_t half = depth[middle] / 2; depth[middle] > half;) {
+        middle = parent[middle];
+    }
+    bfs(middle);
+
+    // Each subtree a wedge of the turn as wide as its share of the leaves, children's wedges
+    // side by side inside their parent's in rotation order, each node at its wedge's middle
+    // on the circle of its depth. Wide wedges near the root can let an edge cut a corner of a
+    // neighbouring wedge, so the caller checks the drawing.
+    std::vector<double> leaves(n, 0), from(n, 0), next(n, 0);
+    for (std::size_t i = order.size(); i-- > 0;) {
+        const std::uint32_t v = order[i];
+        leaves[v] = std::max(leaves[v], 1.0);
+        if (i > 0) {
+            leaves[parent[v]] += leaves[v];
+        }
+    }
+    const double unit = 2 * std::numbers::pi / leaves[middle];
+    points.assign(n, {});
+    for (const std::uint32_t v : order) {
+        if (v != middle) {
+            const std::uint32_t p = parent[v];
+            from[v] = next[p];
+            next[p] += leaves[v] * unit;
+            const double angle = from[v] + 0.5 * leaves[v] * unit;
+            const double radius = depth[v];
+            points[v] = {radius * std::cos(angle), radius * std::sin(angle)};
+        }
+        next[v] = from[v];
     }
     return true;
 }

@@ -357,6 +357,65 @@ TEST_F(EngineSwap, TheEngineGetsAPlanarEmbeddingAndAFallbackThatPassesItsCheck) 
     EXPECT_EQ(problems, "");
 }
 
+/// The most distinct nodes on one face of the embedding.
+std::size_t largestFaceNodes(const EmbeddedGraph& g) {
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> slot;
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+        for (std::uint32_t k = g.offsets[v]; k < g.offsets[v + 1]; ++k) {
+            slot[{v, g.adjacency[k]}] = k;
+        }
+    }
+    std::vector<char> used(g.adjacency.size(), 0);
+    std::size_t largest = 0;
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+        for (std::uint32_t k = g.offsets[v]; k < g.offsets[v + 1]; ++k) {
+            std::vector<std::uint32_t> face;
+            for (std::uint32_t at = v, dart = k; used[dart] == 0;) {
+                used[dart] = 1;
+                face.push_back(at);
+                const std::uint32_t w = g.adjacency[dart];
+                const std::uint32_t back = slot.at({w, at});
+                dart = back + 1 == g.offsets[w + 1] ? g.offsets[w] : back + 1;
+                at = w;
+            }
+            std::sort(face.begin(), face.end());
+            largest = std::max<std::size_t>(
+                largest,
+                static_cast<std::size_t>(std::unique(face.begin(), face.end()) - face.begin()));
+        }
+    }
+    return largest;
+}
+
+TEST_F(EngineSwap, AnOuterplanarComponentComesWithEveryNodeOnOneFace) {
+    // Two outerplanar blocks sharing a node, and a tree hanging off the first: still
+    // outerplanar, though no longer biconnected.
+    EdgeList blocks = randomOuterplanar(25, 3);
+    for (auto [u, v] : randomOuterplanar(20, 4).edges) {
+        blocks.edges.emplace_back(u == 0 ? 0 : u + 24, v == 0 ? 0 : v + 24);
+    }
+    for (auto [u, v] : randomTree(15, 5).edges) {
+        blocks.edges.emplace_back(u == 0 ? 7 : u + 43, v == 0 ? 7 : v + 43);
+    }
+    blocks.nodes = 25 + 19 + 14;
+    const EdgeList cases[] = {blocks, planarFamily(Family::Outerplanar, 80, 1),
+                              planarFamily(Family::Tree, 60, 2), cycle(40)};
+    std::string problems;
+    readable::setEngineForTesting(
+        [&](const EmbeddedGraph& g, const std::vector<ReadablePoint>& fallback, const PlaneCheck&) {
+            if (largestFaceNodes(g) != g.nodeCount()) {
+                problems += std::to_string(g.nodeCount()) + " nodes, largest face " +
+                            std::to_string(largestFaceNodes(g)) + "; ";
+            }
+            return fallback;
+        });
+    for (const EdgeList& c : cases) {
+        const EdgeList g = relabel(c, 9);
+        expectReadableDrawing(g, apply(g));
+    }
+    EXPECT_EQ(problems, "");
+}
+
 /// Engines that hand back what the frame must not trust.
 struct BadEngine {
     const char* name;

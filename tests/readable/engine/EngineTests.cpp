@@ -5,11 +5,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Engine.h"
+#include "EngineParts.h"
 #include "EngineTesting.h"
 #include "KessanTesting.h"
 
@@ -126,20 +128,124 @@ TEST(ReadableEngine, EveryShapeGetsAPlaneDrawingThatPassedTheCheck) {
     }
 }
 
-// The refinement's step rule alone keeps the drawing plane: with a check that accepts
-// anything, the last drawing is still plane on a grid fine enough to show the doubles.
+// The refinement's step rule alone keeps the drawing plane: from a start that is plane by
+// construction (Kessan's, the barycentric one) and with a check that accepts anything, the
+// last drawing is still plane on a grid fine enough to show the doubles. The engine itself
+// also asks the check about starts that are plane only by luck (the stress layout), so it is
+// the refinement that runs here.
 TEST(ReadableEngine, StepsKeepTheDrawingPlaneWithoutTheCheck) {
+    namespace detail = svl::readable::detail;
     for (const Shape& s : shapes()) {
         if (s.list.nodes > 150) {
             continue;
         }
         SCOPED_TRACE(s.label);
         const Prepared p = prepare(s.list);
-        const auto result = svl::readable::layoutReadable(
-            p.g, p.fallback, [](const std::vector<Point>&) { return true; });
-        std::string why;
-        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(result, s.list, why, 1e6)) << why;
+        std::vector<std::vector<Point>> starts{p.fallback};
+        detail::Supergraph frame = detail::buildSupergraph(p.g, detail::traceFaces(p.g));
+        std::vector<Point> start;
+        if (detail::barycentricStart(frame, start)) {
+            start.resize(p.g.nodeCount());
+            starts.push_back(start);
+        }
+        for (const auto& from : starts) {
+            const detail::RefineResult result =
+                detail::refine(p.g, from, [](const std::vector<Point>&) { return true; });
+            ASSERT_TRUE(result.isVerified);
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(result.points, s.list, why, 1e6))
+                << why;
+        }
     }
+}
+
+// The starts built from the stress layout succeed, plane in exact terms, on the families they
+// are there for: Floater's drawing on small triangulations, its ringed variant on trees and
+// cycles, whose one long walk the uniform barycentric drawing crowds toward the ring; on the
+// others they may decline, never crash.
+TEST(ReadableEngine, StartsFromTheStressLayoutArePlane) {
+    namespace detail = svl::readable::detail;
+    struct Case {
+        Family family;
+        unsigned n;
+        bool isRinged;
+        bool mustSucceed;
+    };
+    const Case cases[] = {
+        {Family::Triangulation, 60, false, true}, {Family::Outerplanar, 150, true, false},
+        {Family::Tree, 150, true, true},          {Family::Grid, 100, false, false},
+        {Family::Outerplanar, 150, false, false}, {Family::Wheel, 40, true, false},
+        {Family::Cycle, 30, true, true},          {Family::Triangulation, 300, false, false},
+    };
+    for (const Case& c : cases) {
+        for (std::uint64_t seed = 0; seed < 3; ++seed) {
+            const EdgeList list =
+                svl::test::relabel(svl::test::planarFamily(c.family, c.n, seed), seed);
+            SCOPED_TRACE(svl::test::caseLabel(c.family, c.n, seed) + (c.isRinged ? " ringed" : ""));
+            const Prepared p = prepare(list);
+            const detail::StressModel model = detail::stressLayout(p.g);
+            ASSERT_EQ(model.points.size(), list.nodes);
+            std::vector<Point> start;
+            const bool isMade = detail::shapePreservingStart(p.g, detail::traceFaces(p.g),
+                                                             model.points, c.isRinged, start);
+            EXPECT_TRUE(isMade || !c.mustSucceed);
+            // Elsewhere a start may still crowd below the grid of the check; the refinement
+            // spreads it or the engine passes it over.
+            if (isMade && c.mustSucceed) {
+                std::string why;
+                EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
+            }
+        }
+    }
+}
+
+/// A stacked triangulation: each new node in a random face of the last triangulation, joined
+/// to its three corners. With `isDeep`, nearly always in a face of the node before it, which
+/// nests about n triangles in each other.
+EdgeList stackedTriangulation(unsigned n, std::uint64_t seed, bool isDeep) {
+    EdgeList g{n, {{0, 1}, {1, 2}, {0, 2}}};
+    std::vector<std::array<unsigned, 3>> faces = {{0, 1, 2}, {0, 1, 2}};
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (unsigned v = 3; v < n; ++v) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t at = isDeep && faces.size() > 3 ? faces.size() - 1 - (state >> 33) % 3
+                                                          : (state >> 33) % (faces.size() - 1) + 1;
+        const auto [a, b, c] = faces[at];
+        g.edges.insert(g.edges.end(), {{a, v}, {b, v}, {c, v}});
+        faces[at] = {a, b, v};
+        faces.push_back({b, c, v});
+        faces.push_back({a, c, v});
+    }
+    return g;
+}
+
+TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
+    namespace detail = svl::readable::detail;
+    // Deeply stacked ones may crowd below the grid of the check; the engine passes those over.
+    const struct {
+        EdgeList list;
+        bool mustBePlane;
+    } cases[] = {
+        {svl::test::planarFamily(Family::Triangulation, 60, 1), true},
+        {svl::test::planarFamily(Family::Triangulation, 400, 2), true},
+        {stackedTriangulation(300, 3, false), true},
+        {stackedTriangulation(2000, 4, false), true},
+        {stackedTriangulation(60, 5, true), false},
+    };
+    for (const auto& c : cases) {
+        const EdgeList list = svl::test::relabel(c.list, 7);
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
+        const Prepared p = prepare(list);
+        const detail::StressModel model = detail::stressLayout(p.g);
+        std::vector<Point> start;
+        ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start));
+        std::string why;
+        const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
+        EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
+    }
+    std::vector<Point> start;
+    const Prepared grid = prepare(svl::test::grid(6, 6));
+    EXPECT_FALSE(detail::multilevelStart(grid.g, detail::traceFaces(grid.g), grid.fallback, start));
 }
 
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
