@@ -408,6 +408,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
     bool isChecked = false;  // whether x is the drawing the check saw last
     constexpr double SHARE = 0.45;
+    // Trimmed a little inside the rule, so the cut that follows seldom has to bind.
+    constexpr double SLIDE_SHARE = 0.9 * SHARE;
     // Over half a mean edge: a node of a triangulated region closer than that to the far side
     // of a neighbouring triangle makes a flat triangle, so the push also opens the thin angles
     // stress leaves (over the development set the median angle ratio went from 0.28 to 0.40,
@@ -419,9 +421,12 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
 
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
-    // Most of the gain comes early: twice this budget changed the stress over the development
-    // graph set by under 1% and doubled the time.
-    const std::uint64_t workBudget = 700ull * (n + edges.size()) + 4000000ull;
+    // Most of the gain on large graphs comes early: twice this budget changed their stress by
+    // under 1% and doubled the time. Small and middling graphs settle later (a tree of 2000
+    // nodes was still losing stress when the budget ran out) and cost little per pass, so
+    // they get a floor of work.
+    const std::uint64_t workBudget =
+        std::max(700ull * (n + edges.size()) + 4000000ull, 12000000ull);
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
@@ -536,7 +541,25 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             step[v] = {target[v].x - x[v].x, target[v].y - x[v].y};
             const double len = length(step[v].x, step[v].y);
             wanted += len;
-            cut[v] = len > maxStep[v] ? maxStep[v] / len : 1.0;
+            const double c = len > maxStep[v] ? maxStep[v] / len : 1.0;
+            step[v] = {c * step[v].x, c * step[v].y};
+            cut[v] = 1.0;
+        }
+        // A step that runs into a gap first loses only its part toward the gap, so a node
+        // pressed against a neighbour slides along it instead of stopping (a uniform cut froze
+        // most nodes of a crowded start). One pass: a later pair may undo an earlier one's
+        // trim, which the cut below catches, and a second pass bought little.
+        auto slide = [&](std::uint32_t w, double ux, double uy, double d) {
+            const double excess = step[w].x * ux + step[w].y * uy - SLIDE_SHARE * d;
+            if (excess > 0) {
+                step[w].x -= excess * ux;
+                step[w].y -= excess * uy;
+            }
+        };
+        for (const Pair& p : pairs) {
+            slide(p.node, p.ux, p.uy, p.distance);
+            slide(edges[p.edge].a, -p.ux, -p.uy, p.distance);
+            slide(edges[p.edge].b, -p.ux, -p.uy, p.distance);
         }
         auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
             const double toward = step[w].x * ux + step[w].y * uy;
