@@ -66,6 +66,11 @@ void bfs(const EmbeddedGraph& g, std::uint32_t source, std::vector<std::uint32_t
 Terms buildTerms(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
     constexpr std::uint32_t TWO_HOP_LIMIT = 16;
+    // Edges weigh three times what stress gives them: their lengths are what the eye compares,
+    // and the pivots' heavy terms otherwise pull a hub's neighbours into a short bunch (over
+    // the development set the closest node pair went from 0.07 to 0.1 mean edges, the stress
+    // stayed within 2%).
+    constexpr float EDGE_WEIGHT = 3.0f;
     const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 32);
 
     std::vector<std::uint32_t> pivots;
@@ -116,7 +121,7 @@ Terms buildTerms(const EmbeddedGraph& g) {
         mark[v] = v;
         for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
             mark[g.adjacency[p]] = v;
-            t.terms.push_back({g.adjacency[p], 1.0f, 1.0f});
+            t.terms.push_back({g.adjacency[p], 1.0f, EDGE_WEIGHT});
         }
         std::uint32_t twoHops = 0;
         for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1] && twoHops < TWO_HOP_LIMIT; ++p) {
@@ -422,11 +427,13 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
     // Most of the gain on large graphs comes early: twice this budget changed their stress by
-    // under 1% and doubled the time. Small and middling graphs settle later (a tree of 2000
-    // nodes was still losing stress when the budget ran out) and cost little per pass, so
-    // they get a floor of work.
-    const std::uint64_t workBudget =
-        std::max(700ull * (n + edges.size()) + 4000000ull, 12000000ull);
+    // under 1% and doubled the time. Graphs of a few thousand nodes settle later (a tree of
+    // 2000 was still losing stress when the budget ran out) and cost little per pass, so they
+    // get extra work, fading out before 5000 nodes, whose time is what the user waits longest
+    // for among the graphs that are still quick.
+    const std::uint64_t size = n + edges.size();
+    const std::uint64_t extra = size < 10000 ? 1600ull * (10000 - size) : 0;
+    const std::uint64_t workBudget = 700ull * size + 4000000ull + extra;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
