@@ -423,6 +423,11 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
+    // Settled when a checkpoint lowers the stress by under this share of the last one: grids
+    // and meshes got there within 60 iterations and then spent the rest of the budget on
+    // nothing, and a drawing whose stress the clearance push keeps raising is not worth more.
+    constexpr double SETTLED = 0.002;
+    double checkedStress = std::numeric_limits<double>::infinity();
 
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
@@ -597,6 +602,11 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             if (isPlane(x)) {
                 result.isVerified = true;
                 verified = x;
+                const double now = stressOf(terms, x);
+                if (now > (1 - SETTLED) * checkedStress) {
+                    break;
+                }
+                checkedStress = now;
             } else if (result.isVerified) {
                 // The doubles promised a plane drawing, but the snap to the grid may close a
                 // narrow gap: back to the last drawing the check saw, with shorter steps.
