@@ -68,8 +68,8 @@ Terms buildTerms(const EmbeddedGraph& g) {
     constexpr std::uint32_t TWO_HOP_LIMIT = 16;
     // Edges weigh three times what stress gives them: their lengths are what the eye compares,
     // and the pivots' heavy terms otherwise pull a hub's neighbours into a short bunch (over
-    // the development set the closest node pair went from 0.07 to 0.1 mean edges, the stress
-    // stayed within 2%).
+    // the development set, at the same budget, the median closest node pair went from 0.076 to
+    // 0.086 mean edges, the worst angle ratio from 0.14 to 0.17, the stress from 0.158 to 0.163).
     constexpr float EDGE_WEIGHT = 3.0f;
     const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 32);
 
@@ -434,8 +434,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     // Most of the gain on large graphs comes early: twice this budget changed their stress by
     // under 1% and doubled the time. Graphs of a few thousand nodes settle later (a tree of
     // 2000 was still losing stress when the budget ran out) and cost little per pass, so they
-    // get extra work, fading out before 5000 nodes, whose time is what the user waits longest
-    // for among the graphs that are still quick.
+    // get extra work, which fades out at 10^4 nodes and edges: from there on the time is what
+    // binds.
     const std::uint64_t size = n + edges.size();
     const std::uint64_t extra = size < 10000 ? 1600ull * (10000 - size) : 0;
     const std::uint64_t workBudget = 700ull * size + 4000000ull + extra;
