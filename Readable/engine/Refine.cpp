@@ -353,15 +353,6 @@ struct Pair {
     double distance, ux, uy;
 };
 
-/// The distance from v to the segment ab and, in t, where along ab the closest point lies.
-double segmentDistance(const Point& v, const Point& a, const Point& b, double& t) {
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    const double len2 = ex * ex + ey * ey;
-    t = len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return length(v.x - (a.x + t * ex), v.y - (a.y + t * ey));
-}
-
 /// The scale at which the drawing's term distances best match the terms' hop distances.
 double bestScale(const Terms& t, const std::vector<Point>& x) {
     double num = 0, den = 0;
@@ -443,7 +434,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     SegmentTree tree;
     std::vector<Point> target(n), verified;
     std::vector<double> maxStep(n), reach(n), cut(n), room(n);
-    std::vector<double> gap(n, std::numeric_limits<double>::infinity());
+    std::vector<double> gap2(n, std::numeric_limits<double>::infinity()); // squared
+    std::vector<double> inverseLength2(edges.size());
     std::vector<Point> step(n);
     std::vector<Pair> pairs;
     std::vector<std::uint32_t> nodeOrder;
@@ -491,12 +483,17 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             }
             // Nor much more than the gap to the nearest foreign edge last time: in a crowded
             // region the reach, and with it the number of pairs, shrinks to the crowd's scale.
-            maxStep[v] = std::min(stepShare * crowdShare * shortest, 2 * gap[v]);
-            gap[v] = std::numeric_limits<double>::infinity();
+            maxStep[v] = std::min(stepShare * crowdShare * shortest, 2 * std::sqrt(gap2[v]));
+            gap2[v] = std::numeric_limits<double>::infinity();
             room[v] = ROOM;
             reach[v] = maxStep[v] / SHARE;
         }
         tree.build(edges, x, reach);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const Point &pa = x[edges[e].a], &pb = x[edges[e].b];
+            const double len2 = (pb.x - pa.x) * (pb.x - pa.x) + (pb.y - pa.y) * (pb.y - pa.y);
+            inverseLength2[e] = len2 > 0 ? 1 / len2 : 0;
+        }
         pairs.clear();
         const std::size_t pairLimit =
             std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
@@ -508,19 +505,32 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 if (a == v || b == v) {
                     return;
                 }
-                double t = 0;
-                const double d = segmentDistance(x[v], x[a], x[b], t);
-                const double qx = x[a].x + t * (x[b].x - x[a].x);
-                const double qy = x[a].y + t * (x[b].y - x[a].y);
-                const double ux = d > 0 ? (qx - x[v].x) / d : 0;
-                const double uy = d > 0 ? (qy - x[v].y) / d : 0;
+                // Squared distances first: most edges found are too far to bind or to be
+                // pushed, and for them the gap is all that is needed, which a square root
+                // taken once per node gives as well.
+                const Point &pv = x[v], &pa = x[a], &pb = x[b];
+                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
+                const double len2 = ex * ex + ey * ey;
+                const double t = std::clamp(
+                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
+                const double qx = pa.x + t * ex, qy = pa.y + t * ey;
+                const double dx = qx - pv.x, dy = qy - pv.y;
+                const double d2 = dx * dx + dy * dy;
+                gap2[v] = std::min(gap2[v], d2);
+                gap2[a] = std::min(gap2[a], d2);
+                gap2[b] = std::min(gap2[b], d2);
+                const double bind = std::max({maxStep[v], maxStep[a], maxStep[b]});
+                const bool binds = SHARE * SHARE * d2 < bind * bind;
+                const bool crowds = d2 < room[v] * room[v];
+                if (!(binds || crowds)) {
+                    return;
+                }
+                const double d = std::sqrt(d2);
+                const double ux = d > 0 ? dx / d : 0, uy = d > 0 ? dy / d : 0;
                 // Farther than all three can move, the pair cannot bind.
-                if (SHARE * d < std::max({maxStep[v], maxStep[a], maxStep[b]})) {
+                if (binds) {
                     pairs.push_back({v, e, d, ux, uy});
                 }
-                gap[v] = std::min(gap[v], d);
-                gap[a] = std::min(gap[a], d);
-                gap[b] = std::min(gap[b], d);
                 if (d < room[v] && d > 0) {
                     // Too close for the eye and for the snap: push the node and the edge apart,
                     // harder than any pull once the gap is a small share of the room.
