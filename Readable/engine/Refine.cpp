@@ -426,9 +426,11 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     // under 1% and doubled the time. Graphs of a few thousand nodes settle later (a tree of
     // 2000 was still losing stress when the budget ran out) and cost little per pass, so they
     // get extra work, which fades out at 10^4 nodes and edges: from there on the time is what
-    // binds.
+    // binds. The engine refines several starts of such graphs, each with this budget, so the
+    // extra is kept to what still pays: twice as much made a triangulation of 1000 nodes slower
+    // than one of 5000 (0.60 against 0.19 s) and moved no median by more than its noise.
     const std::uint64_t size = n + edges.size();
-    const std::uint64_t extra = size < 10000 ? 1600ull * (10000 - size) : 0;
+    const std::uint64_t extra = size < 10000 ? 800ull * (10000 - size) : 0;
     const std::uint64_t workBudget = 700ull * size + 4000000ull + extra;
     std::uint64_t work = 0;
     SegmentTree tree;
