@@ -66,6 +66,11 @@ void bfs(const EmbeddedGraph& g, std::uint32_t source, std::vector<std::uint32_t
 Terms buildTerms(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
     constexpr std::uint32_t TWO_HOP_LIMIT = 16;
+    // Edges weigh three times what stress gives them: their lengths are what the eye compares,
+    // and the pivots' heavy terms otherwise pull a hub's neighbours into a short bunch (over
+    // the development set, at the same budget, the median closest node pair went from 0.076 to
+    // 0.086 mean edges, the worst angle ratio from 0.14 to 0.17, the stress from 0.158 to 0.163).
+    constexpr float EDGE_WEIGHT = 3.0f;
     const std::uint32_t pivotCount = std::min<std::uint32_t>(n, 32);
 
     std::vector<std::uint32_t> pivots;
@@ -116,7 +121,7 @@ Terms buildTerms(const EmbeddedGraph& g) {
         mark[v] = v;
         for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
             mark[g.adjacency[p]] = v;
-            t.terms.push_back({g.adjacency[p], 1.0f, 1.0f});
+            t.terms.push_back({g.adjacency[p], 1.0f, EDGE_WEIGHT});
         }
         std::uint32_t twoHops = 0;
         for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1] && twoHops < TWO_HOP_LIMIT; ++p) {
@@ -348,15 +353,6 @@ struct Pair {
     double distance, ux, uy;
 };
 
-/// The distance from v to the segment ab and, in t, where along ab the closest point lies.
-double segmentDistance(const Point& v, const Point& a, const Point& b, double& t) {
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    const double len2 = ex * ex + ey * ey;
-    t = len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return length(v.x - (a.x + t * ex), v.y - (a.y + t * ey));
-}
-
 /// The scale at which the drawing's term distances best match the terms' hop distances.
 double bestScale(const Terms& t, const std::vector<Point>& x) {
     double num = 0, den = 0;
@@ -408,6 +404,8 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
     bool isChecked = false;  // whether x is the drawing the check saw last
     constexpr double SHARE = 0.45;
+    // Trimmed a little inside the rule, so the cut that follows seldom has to bind.
+    constexpr double SLIDE_SHARE = 0.9 * SHARE;
     // Over half a mean edge: a node of a triangulated region closer than that to the far side
     // of a neighbouring triangle makes a flat triangle, so the push also opens the thin angles
     // stress leaves (over the development set the median angle ratio went from 0.28 to 0.40,
@@ -416,17 +414,30 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
+    // Settled when a checkpoint lowers the stress by under this share of the last one: grids
+    // and meshes got there within 60 iterations and then spent the rest of the budget on
+    // nothing, and a drawing whose stress the clearance push keeps raising is not worth more.
+    constexpr double SETTLED = 0.002;
+    double checkedStress = std::numeric_limits<double>::infinity();
 
     // Counted, not timed, so the result never depends on the machine: the same number of
     // passes over the graph, about, whatever its size, and a floor of work for small graphs.
-    // Most of the gain comes early: twice this budget changed the stress over the development
-    // graph set by under 1% and doubled the time.
-    const std::uint64_t workBudget = 700ull * (n + edges.size()) + 4000000ull;
+    // Most of the gain on large graphs comes early: twice this budget changed their stress by
+    // under 1% and doubled the time. Graphs of a few thousand nodes settle later (a tree of
+    // 2000 was still losing stress when the budget ran out) and cost little per pass, so they
+    // get extra work, which fades out at 10^4 nodes and edges: from there on the time is what
+    // binds. The engine refines several starts of such graphs, each with this budget, so the
+    // extra is kept to what still pays: twice as much made a triangulation of 1000 nodes slower
+    // than one of 5000 (0.60 against 0.19 s) and moved no median by more than its noise.
+    const std::uint64_t size = n + edges.size();
+    const std::uint64_t extra = size < 10000 ? 800ull * (10000 - size) : 0;
+    const std::uint64_t workBudget = 700ull * size + 4000000ull + extra;
     std::uint64_t work = 0;
     SegmentTree tree;
     std::vector<Point> target(n), verified;
     std::vector<double> maxStep(n), reach(n), cut(n), room(n);
-    std::vector<double> gap(n, std::numeric_limits<double>::infinity());
+    std::vector<double> gap2(n, std::numeric_limits<double>::infinity()); // squared
+    std::vector<double> inverseLength2(edges.size());
     std::vector<Point> step(n);
     std::vector<Pair> pairs;
     std::vector<std::uint32_t> nodeOrder;
@@ -474,12 +485,17 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             }
             // Nor much more than the gap to the nearest foreign edge last time: in a crowded
             // region the reach, and with it the number of pairs, shrinks to the crowd's scale.
-            maxStep[v] = std::min(stepShare * crowdShare * shortest, 2 * gap[v]);
-            gap[v] = std::numeric_limits<double>::infinity();
+            maxStep[v] = std::min(stepShare * crowdShare * shortest, 2 * std::sqrt(gap2[v]));
+            gap2[v] = std::numeric_limits<double>::infinity();
             room[v] = ROOM;
             reach[v] = maxStep[v] / SHARE;
         }
         tree.build(edges, x, reach);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const Point &pa = x[edges[e].a], &pb = x[edges[e].b];
+            const double len2 = (pb.x - pa.x) * (pb.x - pa.x) + (pb.y - pa.y) * (pb.y - pa.y);
+            inverseLength2[e] = len2 > 0 ? 1 / len2 : 0;
+        }
         pairs.clear();
         const std::size_t pairLimit =
             std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
@@ -491,19 +507,32 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 if (a == v || b == v) {
                     return;
                 }
-                double t = 0;
-                const double d = segmentDistance(x[v], x[a], x[b], t);
-                const double qx = x[a].x + t * (x[b].x - x[a].x);
-                const double qy = x[a].y + t * (x[b].y - x[a].y);
-                const double ux = d > 0 ? (qx - x[v].x) / d : 0;
-                const double uy = d > 0 ? (qy - x[v].y) / d : 0;
+                // Squared distances first: most edges found are too far to bind or to be
+                // pushed, and for them the gap is all that is needed, which a square root
+                // taken once per node gives as well.
+                const Point &pv = x[v], &pa = x[a], &pb = x[b];
+                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
+                const double len2 = ex * ex + ey * ey;
+                const double t = std::clamp(
+                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
+                const double qx = pa.x + t * ex, qy = pa.y + t * ey;
+                const double dx = qx - pv.x, dy = qy - pv.y;
+                const double d2 = dx * dx + dy * dy;
+                gap2[v] = std::min(gap2[v], d2);
+                gap2[a] = std::min(gap2[a], d2);
+                gap2[b] = std::min(gap2[b], d2);
+                const double bind = std::max({maxStep[v], maxStep[a], maxStep[b]});
+                const bool binds = SHARE * SHARE * d2 < bind * bind;
+                const bool crowds = d2 < room[v] * room[v];
+                if (!(binds || crowds)) {
+                    return;
+                }
+                const double d = std::sqrt(d2);
+                const double ux = d > 0 ? dx / d : 0, uy = d > 0 ? dy / d : 0;
                 // Farther than all three can move, the pair cannot bind.
-                if (SHARE * d < std::max({maxStep[v], maxStep[a], maxStep[b]})) {
+                if (binds) {
                     pairs.push_back({v, e, d, ux, uy});
                 }
-                gap[v] = std::min(gap[v], d);
-                gap[a] = std::min(gap[a], d);
-                gap[b] = std::min(gap[b], d);
                 if (d < room[v] && d > 0) {
                     // Too close for the eye and for the snap: push the node and the edge apart,
                     // harder than any pull once the gap is a small share of the room.
@@ -536,7 +565,25 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             step[v] = {target[v].x - x[v].x, target[v].y - x[v].y};
             const double len = length(step[v].x, step[v].y);
             wanted += len;
-            cut[v] = len > maxStep[v] ? maxStep[v] / len : 1.0;
+            const double c = len > maxStep[v] ? maxStep[v] / len : 1.0;
+            step[v] = {c * step[v].x, c * step[v].y};
+            cut[v] = 1.0;
+        }
+        // A step that runs into a gap first loses only its part toward the gap, so a node
+        // pressed against a neighbour slides along it instead of stopping (a uniform cut froze
+        // most nodes of a crowded start). One pass: a later pair may undo an earlier one's
+        // trim, which the cut below catches, and a second pass bought little.
+        auto slide = [&](std::uint32_t w, double ux, double uy, double d) {
+            const double excess = step[w].x * ux + step[w].y * uy - SLIDE_SHARE * d;
+            if (excess > 0) {
+                step[w].x -= excess * ux;
+                step[w].y -= excess * uy;
+            }
+        };
+        for (const Pair& p : pairs) {
+            slide(p.node, p.ux, p.uy, p.distance);
+            slide(edges[p.edge].a, -p.ux, -p.uy, p.distance);
+            slide(edges[p.edge].b, -p.ux, -p.uy, p.distance);
         }
         auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
             const double toward = step[w].x * ux + step[w].y * uy;
@@ -567,6 +614,11 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             if (isPlane(x)) {
                 result.isVerified = true;
                 verified = x;
+                const double now = stressOf(terms, x);
+                if (now > (1 - SETTLED) * checkedStress) {
+                    break;
+                }
+                checkedStress = now;
             } else if (result.isVerified) {
                 // The doubles promised a plane drawing, but the snap to the grid may close a
                 // narrow gap: back to the last drawing the check saw, with shorter steps.
