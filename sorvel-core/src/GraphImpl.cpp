@@ -391,7 +391,7 @@ bool GraphCore::removeEdgesAtOnce(const std::uint32_t* edges, std::size_t count,
     // scattered places; they are asked for a few edges ahead, once the edge's own links (in
     // sequence for the edges an algorithm added last) have arrived.
     constexpr std::size_t AHEAD = 8;
-    bool allThere = true;
+    [[maybe_unused]] bool allThere = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + AHEAD < count) {
             const std::uint32_t ahead = edges[i + AHEAD];
