@@ -464,27 +464,35 @@ bool radialTreeStart(const EmbeddedGraph& g, std::vector<Point>& points) {
     }
     bfs(middle);
 
-    // Each subtree a wedge of the turn as wide as its share of the leaves, children's wedges
-    // side by side inside their parent's in rotation order, each node at its wedge's middle
-    // on the circle of its depth. Wide wedges near the root can let an edge cut a corner of a
-    // neighbouring wedge, so the caller checks the drawing.
-    std::vector<double> leaves(n, 0), from(n, 0), next(n, 0);
+    // Each subtree a wedge of the turn, children's wedges side by side inside their parent's
+    // in rotation order, each node at its wedge's middle on the circle of its depth, of radius
+    // r = depth^GROWTH. A node needs a wedge of 1/r to keep an arc of one unit from its
+    // neighbours on that circle; a share of the leaves alone gives a leaf near the centre as
+    // narrow a wedge as one on the rim, and crowds the leaves of a shallow hub into a sliver.
+    // So every node asks for at least 1/r, a parent for at least what its children ask, and a
+    // wedge wider than its children ask is shared among them in proportion. Circles that grow
+    // a little faster than the depth give the many deep nodes of a bushy tree their room
+    // without long spokes near the centre. Wide wedges near the root can let an edge cut a
+    // corner of a neighbouring wedge, so the caller checks the drawing.
+    constexpr double GROWTH = 1.3;
+    std::vector<double> want(n, 0), below(n, 0), width(n, 0), from(n, 0), next(n, 0);
     for (std::size_t i = order.size(); i-- > 0;) {
         const std::uint32_t v = order[i];
-        leaves[v] = std::max(leaves[v], 1.0);
+        want[v] = std::max(below[v], depth[v] > 0 ? 1.0 / std::pow(depth[v], GROWTH) : 0.0);
         if (i > 0) {
-            leaves[parent[v]] += leaves[v];
+            below[parent[v]] += want[v];
         }
     }
-    const double unit = 2 * std::numbers::pi / leaves[middle];
     points.assign(n, {});
+    width[middle] = 2 * std::numbers::pi;
     for (const std::uint32_t v : order) {
         if (v != middle) {
             const std::uint32_t p = parent[v];
+            width[v] = width[p] * want[v] / below[p];
             from[v] = next[p];
-            next[p] += leaves[v] * unit;
-            const double angle = from[v] + 0.5 * leaves[v] * unit;
-            const double radius = depth[v];
+            next[p] += width[v];
+            const double angle = from[v] + 0.5 * width[v];
+            const double radius = std::pow(depth[v], GROWTH);
             points[v] = {radius * std::cos(angle), radius * std::sin(angle)};
         }
         next[v] = from[v];
