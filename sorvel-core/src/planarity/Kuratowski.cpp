@@ -362,11 +362,11 @@ bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
     if (links.empty()) {
         return true;
     }
-    const std::size_t before = links.size();
+    const std::size_t linksBefore = links.size();
     if (narrow(links)) {
         return true;
     }
-    if (links.size() < before) {
+    if (links.size() < linksBefore) {
         reduce(links, 0, false);
     }
     std::vector<Link> trial;
