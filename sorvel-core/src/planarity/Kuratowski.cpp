@@ -4,7 +4,10 @@
 // K3,3 (Kuratowski). Deleting blocks of edges while the rest stays non-planar, halving the block
 // size after each pass, finds one with the linear left-right test as the oracle; on its own this
 // costs about k * m for a witness of k edges, since every block that holds a witness edge is
-// tested again at every level. Three things bring that down:
+// tested again at every level. Four things bring that down:
+// - Narrowing: the first test, where it fails, names the edges it had taken in by then, and the
+//   search starts from those when they prove non-planar (see narrow()); on most graphs that is
+//   a small part of the input around the first conflict.
 // - Reduction, which keeps planarity as it is: nodes of degree one are peeled off with their
 //   edge, and a node of degree two is suppressed, its two edges joined into one link standing for
 //   the path through it (a link closing on itself is a cycle hanging at one node and goes). After
@@ -77,7 +80,8 @@ private:
         }
         return m_local[v];
     }
-    bool isPlanar(const std::vector<Link>& links);
+    bool isPlanar(const std::vector<Link>& links, IdArray* taken = nullptr);
+    bool narrow(std::vector<Link>& links);
     /// With `justTested`, the last isPlanar call was on exactly these links.
     std::size_t reduce(std::vector<Link>& links, std::size_t mark, bool justTested);
     u32 resolve(u32 e);
@@ -113,7 +117,7 @@ private:
     std::vector<char> m_alive;
 };
 
-bool Search::isPlanar(const std::vector<Link>& links) {
+bool Search::isPlanar(const std::vector<Link>& links, IdArray* taken) {
     beginRound();
     for (const Link& l : links) {
         local(l.a);
@@ -141,7 +145,31 @@ bool Search::isPlanar(const std::vector<Link>& links) {
         g.opposite[m_cursor[b]] = a;
         g.ends[m_cursor[b]++] = x + 1;
     }
-    return planarity::isPlanar(g);
+    return taken != nullptr ? planarity::isPlanar(g, *taken) : planarity::isPlanar(g);
+}
+
+// A failing test names the links it had taken in, usually a non-planar part far smaller than
+// the whole: the search goes on from that part, and from the part its own test names, while
+// that keeps shrinking. Each step is checked, so a part that proves planar is not taken.
+// Returns whether the links are planar.
+bool Search::narrow(std::vector<Link>& links) {
+    IdArray taken;
+    std::vector<Link> part;
+    if (isPlanar(links, &taken)) {
+        return true;
+    }
+    // A part that keeps most of the links saves less than its test costs.
+    while (!taken.empty() && taken.size() < links.size() - links.size() / 8) {
+        part.clear();
+        for (u32 x : taken) {
+            part.push_back(links[x >> 1]);
+        }
+        if (isPlanar(part, &taken)) {
+            break;
+        }
+        links.swap(part);
+    }
+    return false;
 }
 
 u32 Search::resolve(u32 e) {
@@ -334,24 +362,16 @@ bool Search::run(std::vector<Link>& links, std::vector<u32>& witness) {
     if (links.empty()) {
         return true;
     }
-    std::vector<Link> trial;
-    std::size_t block = std::max<std::size_t>(1, links.size() / 2);
-    // The first deletion comes before the test of the whole: when the half left is non-planar,
-    // so is the whole, and that test is saved; otherwise the first pass skips the half.
-    std::size_t start = 0;
-    if (links.size() >= 2) {
-        trial.assign(links.begin() + static_cast<std::ptrdiff_t>(block), links.end());
-        if (!isPlanar(trial)) {
-            reduce(trial, 0, true);
-            links.swap(trial);
-        } else if (isPlanar(links)) {
-            return true;
-        } else {
-            start = block;
-        }
-    } else if (isPlanar(links)) {
+    const std::size_t linksBefore = links.size();
+    if (narrow(links)) {
         return true;
     }
+    if (links.size() < linksBefore) {
+        reduce(links, 0, false);
+    }
+    std::vector<Link> trial;
+    std::size_t block = std::max<std::size_t>(1, links.size() / 2);
+    std::size_t start = 0;
     for (;; start = 0) {
         unsigned contractMisses = 0;
         while (start < links.size()) {

@@ -62,8 +62,12 @@ public:
     }
 
     bool run(IdArray* rotation);
+    /// Where the test stopped on a non-planar graph, the input edges it had taken in, as ends at
+    /// their sources. Euler's bound does not cut the test short then.
+    void setFailureSink(IdArray* taken) { m_taken = taken; }
 
 private:
+    void recordTaken(const IdArray& pos);
     void simplify();
     void orient();
     void finishEdge(u32 ei, u32 e);
@@ -82,6 +86,7 @@ private:
     const Adjacency& m_g;
     std::size_t m_endCount;
     Adjacency* m_releasable = nullptr;
+    IdArray* m_taken = nullptr;
     u32 m_n = 0;
     u32 m_m = 0;
 
@@ -591,6 +596,25 @@ void LeftRight::trimBackEdges(u32 u) {
     }
 }
 
+// The edges the testing walk has met when it fails: all of a finished node's, the ones before
+// the current edge at an unfinished one, and the current edge at each node of the walk. The
+// lowpoints the failed constraint read all come from these edges (a node's first edge has its
+// lowest lowpoint), so they are usually a non-planar subgraph far smaller than the input; the
+// caller checks, as this is not guaranteed.
+void LeftRight::recordTaken(const IdArray& pos) {
+    m_taken->clear();
+    for (u32 v = 0; v < m_n; ++v) {
+        for (u32 x = m_outStart[v]; x < pos[v]; ++x) {
+            m_taken->push_back(m_e[x].end);
+        }
+    }
+    for (u32 v : m_stack) {
+        if (pos[v] < m_outStart[v + 1]) {
+            m_taken->push_back(m_e[pos[v]].end);
+        }
+    }
+}
+
 bool LeftRight::test() {
     IdArray pos(m_outStart.begin(), m_outStart.end() - 1);
     // Set while v waits for the subtree of the tree edge at pos[v].
@@ -631,6 +655,9 @@ bool LeftRight::test() {
                     if (ei == m_outStart[v]) {
                         m_e[e].lowptEdge = m_e[ei].lowptEdge;
                     } else if (!addConstraints(ei, e, stackBottom[v])) {
+                        if (m_taken != nullptr) {
+                            recordTaken(pos);
+                        }
                         m_stack.clear();
                         return false;
                     }
@@ -855,8 +882,10 @@ void LeftRight::writeRotation(IdArray& rotation) const {
 
 bool LeftRight::run(IdArray* rotation) {
     simplify();
-    // Euler's bound for simple planar graphs settles dense inputs at once.
-    if (m_touched >= 3 && static_cast<std::uint64_t>(m_m) > 3ull * m_touched - 6) {
+    // Euler's bound for simple planar graphs settles dense inputs at once, unless the caller
+    // wants to know where the test proper fails.
+    if (m_taken == nullptr && m_touched >= 3 &&
+        static_cast<std::uint64_t>(m_m) > 3ull * m_touched - 6) {
         return false;
     }
     orient();
@@ -876,6 +905,13 @@ bool LeftRight::run(IdArray* rotation) {
 
 bool isPlanar(const Adjacency& g) {
     LeftRight lr(g);
+    return lr.run(nullptr);
+}
+
+bool isPlanar(const Adjacency& g, IdArray& taken) {
+    taken.clear();
+    LeftRight lr(g);
+    lr.setFailureSink(&taken);
     return lr.run(nullptr);
 }
 

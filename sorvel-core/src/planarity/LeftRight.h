@@ -32,6 +32,11 @@ struct Adjacency {
 /// True when g is planar. O(n + m), no recursion.
 bool isPlanar(const Adjacency& g);
 
+/// isPlanar(g); when not, `taken` receives the ends (one per edge, at the source the test gave
+/// it; one edge of a group of parallels) of the edges the test had taken in when it failed, or
+/// stays empty when the graph was refused before the test proper (too many edges).
+bool isPlanar(const Adjacency& g, IdArray& taken);
+
 /// True when g is planar; then `rotation` receives a planar rotation system in the layout of
 /// g.ends: rotation[first[v]] .. rotation[first[v + 1] - 1] are the ends at v in cyclic order.
 /// Faces are traced by leaving a node, entered at end x, along the end after x in its rotation.
