@@ -23,6 +23,12 @@ namespace {
 
 constexpr std::uint32_t NONE = UINT32_MAX;
 
+// std::hypot guards against overflow that these coordinates never reach, at several times the
+// cost; the sweeps below take a distance per term.
+inline double distance(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* dist,
                   std::vector<std::uint32_t>& queue) {
     std::fill(dist, dist + g.nodeCount(), NONE);
@@ -187,7 +193,7 @@ StressModel stressLayout(const EmbeddedGraph& g) {
         for (std::uint32_t v = 0; v < n; ++v) {
             for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
                 const Point& o = x[g.adjacency[p]];
-                sum += std::hypot(x[v].x - o.x, x[v].y - o.y);
+                sum += distance(x[v].x - o.x, x[v].y - o.y);
             }
         }
         const double scale = sum > 0 ? static_cast<double>(g.adjacency.size()) / sum : 1.0;
@@ -246,7 +252,7 @@ double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::
             for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
                 if (v < g.adjacency[p]) {
                     const Point& o = x[g.adjacency[p]];
-                    f(std::hypot(x[v].x - o.x, x[v].y - o.y), 1.0);
+                    f(distance(x[v].x - o.x, x[v].y - o.y), 1.0);
                 }
             }
         }
@@ -255,7 +261,7 @@ double modelStress(const EmbeddedGraph& g, const StressModel& model, const std::
             const std::uint32_t* d = model.dist.data() + i * n;
             for (std::uint32_t v = 0; v < n; ++v) {
                 if (d[v] > 1) {
-                    f(std::hypot(x[v].x - o.x, x[v].y - o.y), static_cast<double>(d[v]));
+                    f(distance(x[v].x - o.x, x[v].y - o.y), static_cast<double>(d[v]));
                 }
             }
         }
