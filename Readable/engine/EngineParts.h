@@ -20,6 +20,11 @@ struct Darts {
     std::vector<std::uint32_t> faceSize;
 };
 
+/// Breadth-first hop distances from `source` into dist[0 .. n), UINT32_MAX where unreachable;
+/// `queue` is scratch, kept by the caller so repeated calls do not allocate. O(n + m).
+void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* dist,
+                  std::vector<std::uint32_t>& queue);
+
 /// O(m log maxDegree).
 Darts traceFaces(const EmbeddedGraph& g);
 

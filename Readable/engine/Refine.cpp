@@ -44,25 +44,6 @@ struct Terms {
     std::vector<Term> terms;
 };
 
-/// Breadth-first distances from `source`, NONE where unreachable.
-void bfs(const EmbeddedGraph& g, std::uint32_t source, std::vector<std::uint32_t>& dist,
-         std::vector<std::uint32_t>& queue) {
-    std::fill(dist.begin(), dist.end(), NONE);
-    queue.clear();
-    dist[source] = 0;
-    queue.push_back(source);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::uint32_t v = queue[head];
-        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
-            const std::uint32_t u = g.adjacency[p];
-            if (dist[u] == NONE) {
-                dist[u] = dist[v] + 1;
-                queue.push_back(u);
-            }
-        }
-    }
-}
-
 Terms buildTerms(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
     constexpr std::uint32_t TWO_HOP_LIMIT = 16;
@@ -85,7 +66,7 @@ Terms buildTerms(const EmbeddedGraph& g) {
     for (std::uint32_t i = 0; i < pivotCount; ++i) {
         pivots.push_back(next);
         pivotDist.emplace_back(n);
-        bfs(g, next, pivotDist.back(), queue);
+        hopDistances(g, next, pivotDist.back().data(), queue);
         std::uint32_t farthest = 0;
         for (std::uint32_t v = 0; v < n; ++v) {
             if (pivotDist.back()[v] < nearestDist[v]) {

@@ -29,9 +29,12 @@ inline double distance(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+
+} // namespace
+
 void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* dist,
                   std::vector<std::uint32_t>& queue) {
-    std::fill(dist, dist + g.nodeCount(), NONE);
+    std::fill(dist, dist + g.nodeCount(), UINT32_MAX);
     queue.clear();
     dist[source] = 0;
     queue.push_back(source);
@@ -39,15 +42,13 @@ void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* d
         const std::uint32_t v = queue[head];
         for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
             const std::uint32_t u = g.adjacency[p];
-            if (dist[u] == NONE) {
+            if (dist[u] == UINT32_MAX) {
                 dist[u] = dist[v] + 1;
                 queue.push_back(u);
             }
         }
     }
 }
-
-} // namespace
 
 StressModel stressLayout(const EmbeddedGraph& g) {
     const std::uint32_t n = g.nodeCount();
