@@ -132,7 +132,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             break;
         }
     }
-    return best.empty() ? fallback : best;
+    if (best.empty()) {
+        return fallback;
+    }
+    detail::widenGaps(g, best, isPlane);
+    return best;
 }
 
 } // namespace svl::readable

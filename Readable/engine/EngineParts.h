@@ -134,4 +134,9 @@ double sparseStress(const EmbeddedGraph& g, const std::vector<Point>& x);
 /// the doubles are faithful; `isPlane` decides which of them may be returned.
 RefineResult refine(const EmbeddedGraph& g, std::vector<Point> start, const PlaneCheck& isPlane);
 
+/// Opens the narrowest node-edge gaps of a plane drawing x of g a little, moving only the nodes
+/// at them, under the same clearance rule; x is replaced only when `isPlane` accepts the result.
+/// O((n + m) log(n + m)) per sweep, a few sweeps.
+bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
+
 } // namespace svl::readable::detail

@@ -625,6 +625,194 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     return result;
 }
 
+bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane) {
+    const std::uint32_t n = g.nodeCount();
+    std::vector<Edge> edges;
+    double total = 0;
+    for (std::uint32_t a = 0; a < n; ++a) {
+        for (std::uint32_t p = g.offsets[a]; p < g.offsets[a + 1]; ++p) {
+            if (a < g.adjacency[p]) {
+                const std::uint32_t b = g.adjacency[p];
+                edges.push_back({a, b});
+                total += length(x[a].x - x[b].x, x[a].y - x[b].y);
+            }
+        }
+    }
+    if (edges.empty() || !(total > 0)) {
+        return false;
+    }
+    // The refinement leaves nearly every gap above its room; the few it could not open (a
+    // leaf squeezed against its sibling's edge) are what the eye and the snap to the grid
+    // notice, so only nodes under this share of their edges' length (or of the mean edge, if
+    // shorter) move, straight away from what is too close, and nothing else does. Measured
+    // against the node's own edges, a nested triangulation's small inner levels are left as
+    // they are: their gaps are in scale with their edges and opening them costs everything.
+    const double mean = total / static_cast<double>(edges.size());
+    constexpr double SHARE = 0.45;
+    constexpr std::uint32_t SWEEPS = 8;
+    std::vector<Point> y = x, step(n);
+    std::vector<double> maxStep(n), reach(n), cut(n), want(n);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        double sum = 0;
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+            const Point& o = x[g.adjacency[p]];
+            sum += length(x[v].x - o.x, x[v].y - o.y);
+        }
+        want[v] = 0.04 * std::min(mean, sum / (g.offsets[v + 1] - g.offsets[v]));
+    }
+    // A tree's crowded hubs gave 1.8 close pairs per node and edge; a nested triangulation's
+    // levels give many more, and they are not what this can open.
+    const std::size_t pairLimit = 4 * (static_cast<std::size_t>(n) + edges.size());
+    std::vector<Pair> pairs, close;
+    std::vector<double> along; // where on its edge each close pair's nearest point lies
+    std::vector<std::uint64_t> seen(edges.size(), 0);
+    std::uint64_t stamp = 0;
+    double level = 0; // twice the narrowest gap of the last sweep, as a share of its width
+    std::vector<std::uint32_t> nodeOrder;
+    SegmentTree tree;
+    bool moved = false;
+    for (std::uint32_t sweep = 0; sweep < SWEEPS; ++sweep) {
+        // First the gaps within the wanted width, every node reaching that far.
+        for (std::uint32_t v = 0; v < n; ++v) {
+            double shortest = std::numeric_limits<double>::infinity();
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                const Point& o = y[g.adjacency[p]];
+                shortest = std::min(shortest, length(y[v].x - o.x, y[v].y - o.y));
+            }
+            // A move stays a small share of the node's shortest edge, so the edges it drags
+            // along keep their shape, and of the wanted width, so that pairs stay few.
+            maxStep[v] = std::min(0.2 * shortest, 0.5 * want[v]);
+            reach[v] = 0;
+            step[v] = {0, 0};
+            cut[v] = 1.0;
+        }
+        tree.build(edges, y, reach);
+        tree.spatialOrder(y, nodeOrder);
+        close.clear();
+        stamp += n + 1u;
+        for (const std::uint32_t v : nodeOrder) {
+            tree.near(y[v], want[v], [&](std::uint32_t e) {
+                const std::uint32_t a = edges[e].a, b = edges[e].b;
+                // A long edge is in the tree as several pieces: one pair each.
+                if (a == v || b == v || seen[e] == stamp + v) {
+                    return;
+                }
+                seen[e] = stamp + v;
+                const Point &pv = y[v], &pa = y[a], &pb = y[b];
+                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
+                const double len2 = ex * ex + ey * ey;
+                const double t = std::clamp(
+                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
+                const double dx = pa.x + t * ex - pv.x, dy = pa.y + t * ey - pv.y;
+                const double d = length(dx, dy);
+                if (d >= want[v] || d <= 0) {
+                    return;
+                }
+                close.push_back({v, e, d, dx / d, dy / d});
+                along.push_back(t);
+            });
+            if (close.size() > pairLimit) {
+                return false; // crowded throughout: not the few gaps this is for
+            }
+        }
+        if (close.empty()) {
+            break;
+        }
+        // Only the gaps within twice the narrowest (as shares of their width) open; every
+        // other gap may close, but not below that level, so the narrowest can only widen.
+        double narrowest = 1;
+        for (const Pair& p : close) {
+            narrowest = std::min(narrowest, p.distance / want[p.node]);
+        }
+        // A sweep that widened the narrowest gap by little is followed by more of the same,
+        // and in a crowded drawing each sweep costs about what the whole rest of it does.
+        if (narrowest < 1.1 * level / 2) {
+            break;
+        }
+        level = std::min(1.0, 2 * narrowest);
+        for (std::size_t i = 0; i < close.size(); ++i) {
+            const Pair& p = close[i];
+            const double open = level * want[p.node] - p.distance;
+            if (open <= 0) {
+                continue;
+            }
+            // The node takes half the opening, the edge's ends the rest by their share.
+            const double t = along[i];
+            const std::uint32_t a = edges[p.edge].a, b = edges[p.edge].b;
+            step[p.node].x -= 0.5 * open * p.ux;
+            step[p.node].y -= 0.5 * open * p.uy;
+            step[a].x += 0.5 * (1 - t) * open * p.ux;
+            step[a].y += 0.5 * (1 - t) * open * p.uy;
+            step[b].x += 0.5 * t * open * p.ux;
+            step[b].y += 0.5 * t * open * p.uy;
+        }
+        along.clear();
+        for (std::uint32_t v = 0; v < n; ++v) {
+            const double len = length(step[v].x, step[v].y);
+            const double c = len > maxStep[v] ? maxStep[v] / len : 1.0;
+            step[v] = {c * step[v].x, c * step[v].y};
+            // Only moving nodes and the edges at them can close a gap.
+            reach[v] = len > 0 ? maxStep[v] / SHARE : 0;
+        }
+        // Then the refinement's cut, but keeping every gap the wanted width away, so that no
+        // gap is narrowed below it while another opens: a moving node or edge end closes no
+        // more than SHARE of the gap beyond that width, and none of one already inside it.
+        tree.build(edges, y, reach);
+        pairs.clear();
+        for (const std::uint32_t v : nodeOrder) {
+            tree.near(y[v], level * want[v] + reach[v], [&](std::uint32_t e) {
+                const std::uint32_t a = edges[e].a, b = edges[e].b;
+                if (a == v || b == v) {
+                    return;
+                }
+                const double bind = std::max({maxStep[v] * (reach[v] > 0),
+                                              maxStep[a] * (reach[a] > 0),
+                                              maxStep[b] * (reach[b] > 0)});
+                if (bind <= 0) {
+                    return;
+                }
+                const Point &pv = y[v], &pa = y[a], &pb = y[b];
+                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
+                const double len2 = ex * ex + ey * ey;
+                const double t = std::clamp(
+                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
+                const double dx = pa.x + t * ex - pv.x, dy = pa.y + t * ey - pv.y;
+                const double d = length(dx, dy);
+                const double beyond = std::max(0.0, d - level * want[v]);
+                if (SHARE * beyond >= bind) {
+                    return;
+                }
+                pairs.push_back({v, e, beyond, d > 0 ? dx / d : 0, d > 0 ? dy / d : 0});
+            });
+            if (pairs.size() > pairLimit) {
+                return false;
+            }
+        }
+        auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
+            const double toward = step[w].x * ux + step[w].y * uy;
+            if (toward > 0) {
+                cut[w] = std::min(cut[w], SHARE * d / toward);
+            }
+        };
+        for (const Pair& p : pairs) {
+            limit(p.node, p.ux, p.uy, p.distance);
+            limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
+            limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
+        }
+        for (std::uint32_t v = 0; v < n; ++v) {
+            const double f = cut[v] * (1 - 1e-9);
+            y[v].x += f * step[v].x;
+            y[v].y += f * step[v].y;
+        }
+        moved = true;
+    }
+    if (!moved || !isPlane(y)) {
+        return false;
+    }
+    x = std::move(y);
+    return true;
+}
+
 double sparseStress(const EmbeddedGraph& g, const std::vector<Point>& x) {
     return stressOf(buildTerms(g), x);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +156,50 @@ TEST(ReadableEngine, StepsKeepTheDrawingPlaneWithoutTheCheck) {
             std::string why;
             EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(result.points, s.list, why, 1e6))
                 << why;
+        }
+    }
+}
+
+/// The smallest distance from a node to an edge not at it, by brute force.
+double narrowestGap(const EdgeList& list, const std::vector<Point>& x) {
+    double best = 1e300;
+    for (std::uint32_t v = 0; v < list.nodes; ++v) {
+        for (const auto& [a, b] : list.edges) {
+            if (a == v || b == v) {
+                continue;
+            }
+            const double ex = x[b].x - x[a].x, ey = x[b].y - x[a].y;
+            const double len2 = ex * ex + ey * ey;
+            const double t = std::clamp(
+                len2 > 0 ? ((x[v].x - x[a].x) * ex + (x[v].y - x[a].y) * ey) / len2 : 0, 0.0, 1.0);
+            best = std::min(best, std::hypot(x[a].x + t * ex - x[v].x, x[a].y + t * ey - x[v].y));
+        }
+    }
+    return best;
+}
+
+// Widening the narrow gaps keeps the drawing plane by its step rule alone and never narrows
+// the narrowest gap, from Kessan's drawing (whose gaps are all of a grid step) and from the
+// refined one (which leaves a few narrow ones).
+TEST(ReadableEngine, WideningGapsKeepsTheDrawingPlaneAndTheNarrowestGapWide) {
+    namespace detail = svl::readable::detail;
+    const auto anything = [](const std::vector<Point>&) { return true; };
+    for (const Shape& s : shapes()) {
+        if (s.list.nodes > 150) {
+            continue;
+        }
+        SCOPED_TRACE(s.label);
+        const Prepared p = prepare(s.list);
+        std::vector<std::vector<Point>> drawings{p.fallback};
+        if (detail::RefineResult r = detail::refine(p.g, p.fallback, anything); r.isVerified) {
+            drawings.push_back(r.points);
+        }
+        for (const auto& from : drawings) {
+            std::vector<Point> x = from;
+            detail::widenGaps(p.g, x, anything);
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, s.list, why, 1e6)) << why;
+            EXPECT_GE(narrowestGap(s.list, x), (1 - 1e-9) * narrowestGap(s.list, from));
         }
     }
 }
