@@ -92,10 +92,15 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 best = std::move(start);
             }
         }
-        detail::Supergraph frame = detail::buildSupergraph(g, darts);
-        if (detail::barycentricStart(frame, start)) {
-            start.resize(g.nodeCount());
-            add(std::move(start));
+        // A tree has one face, so its barycentric drawing crowds every node toward the ring;
+        // the layered and radial starts below serve it, and the solve is not worth its time.
+        const bool isTree = g.adjacency.size() == 2 * (static_cast<std::size_t>(g.nodeCount()) - 1);
+        if (!isTree) {
+            detail::Supergraph frame = detail::buildSupergraph(g, darts);
+            if (detail::barycentricStart(frame, start)) {
+                start.resize(g.nodeCount());
+                add(std::move(start));
+            }
         }
         if (detail::layeredTreeStart(g, start)) {
             add(std::move(start));
