@@ -334,6 +334,33 @@ struct Pair {
     double distance, ux, uy;
 };
 
+/// The clearance rule: a node may move toward a gap by less than this share of it.
+constexpr double SHARE = 0.45;
+
+/// Moves every node along its step, cut so that no node of a pair advances toward the other's
+/// side by SHARE of their gap or more; `cut` holds each node's own cap (1 for a free step) and
+/// is lowered in place. Strictly below the limit: the rule needs "less than".
+void moveWithinClearance(const std::vector<Pair>& pairs, const std::vector<Edge>& edges,
+                         const std::vector<Point>& step, std::vector<double>& cut,
+                         std::vector<Point>& x) {
+    auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
+        const double toward = step[w].x * ux + step[w].y * uy;
+        if (toward > 0) {
+            cut[w] = std::min(cut[w], SHARE * d / toward);
+        }
+    };
+    for (const Pair& p : pairs) {
+        limit(p.node, p.ux, p.uy, p.distance);
+        limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
+        limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
+    }
+    for (std::size_t v = 0; v < x.size(); ++v) {
+        const double f = cut[v] * (1 - 1e-9);
+        x[v].x += f * step[v].x;
+        x[v].y += f * step[v].y;
+    }
+}
+
 /// The scale at which the drawing's term distances best match the terms' hop distances.
 double bestScale(const Terms& t, const std::vector<Point>& x) {
     double num = 0, den = 0;
@@ -384,7 +411,6 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     double stepShare = 0.3;
     double crowdShare = 1.0; // below 1 while a crowded region needs a shorter reach
     bool isChecked = false;  // whether x is the drawing the check saw last
-    constexpr double SHARE = 0.45;
     // Trimmed a little inside the rule, so the cut that follows seldom has to bind.
     constexpr double SLIDE_SHARE = 0.9 * SHARE;
     // Over half a mean edge: a node of a triangulated region closer than that to the far side
@@ -566,23 +592,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             slide(edges[p.edge].a, -p.ux, -p.uy, p.distance);
             slide(edges[p.edge].b, -p.ux, -p.uy, p.distance);
         }
-        auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
-            const double toward = step[w].x * ux + step[w].y * uy;
-            if (toward > 0) {
-                cut[w] = std::min(cut[w], SHARE * d / toward);
-            }
-        };
-        for (const Pair& p : pairs) {
-            limit(p.node, p.ux, p.uy, p.distance);
-            limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
-            limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
-        }
-        for (std::uint32_t v = 0; v < n; ++v) {
-            // Strictly below the limit: the rule needs "less than".
-            const double f = cut[v] * (1 - 1e-9);
-            x[v].x += f * step[v].x;
-            x[v].y += f * step[v].y;
-        }
+        moveWithinClearance(pairs, edges, step, cut, x);
         isChecked = false;
 
         work += terms.terms.size() + 4 * pairs.size() + n;
@@ -648,7 +658,6 @@ bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& 
     // against the node's own edges, a nested triangulation's small inner levels are left as
     // they are: their gaps are in scale with their edges and opening them costs everything.
     const double mean = total / static_cast<double>(edges.size());
-    constexpr double SHARE = 0.45;
     constexpr std::uint32_t SWEEPS = 8;
     std::vector<Point> y = x, step(n);
     std::vector<double> maxStep(n), reach(n), cut(n), want(n);
@@ -788,22 +797,7 @@ bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& 
                 return false;
             }
         }
-        auto limit = [&](std::uint32_t w, double ux, double uy, double d) {
-            const double toward = step[w].x * ux + step[w].y * uy;
-            if (toward > 0) {
-                cut[w] = std::min(cut[w], SHARE * d / toward);
-            }
-        };
-        for (const Pair& p : pairs) {
-            limit(p.node, p.ux, p.uy, p.distance);
-            limit(edges[p.edge].a, -p.ux, -p.uy, p.distance);
-            limit(edges[p.edge].b, -p.ux, -p.uy, p.distance);
-        }
-        for (std::uint32_t v = 0; v < n; ++v) {
-            const double f = cut[v] * (1 - 1e-9);
-            y[v].x += f * step[v].x;
-            y[v].y += f * step[v].y;
-        }
+        moveWithinClearance(pairs, edges, step, cut, y);
         moved = true;
     }
     if (!moved || !isPlane(y)) {
