@@ -78,6 +78,21 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 add(std::move(start));
             }
         }
+        // A graph far longer than wide nests rings (triangles inside triangles): every start
+        // above shrinks each ring by a constant factor until the inner ones vanish on the grid,
+        // and the refinement, which cannot pass one ring through another, keeps that. Rings
+        // spaced evenly are kept as they are when they beat every other drawing: the
+        // refinement drew them back toward the ring they sit in and raised the stress.
+        for (const detail::Layering& layering : detail::nestLayerings(g, darts)) {
+            if (detail::layeredStart(g, darts, layering, start) && isPlane(start)) {
+                if (const double stress = detail::modelStress(g, model, start);
+                    stress < bestStress) {
+                    bestStress = stress;
+                    best = start;
+                }
+                add(std::move(start));
+            }
+        }
         // A stacked triangulation nests triangles too deep for any single-level start to
         // leave its inner levels room on the grid; coarsened and drawn back level by level it
         // keeps them. Past two thousand nodes the refinement gains it next to nothing and

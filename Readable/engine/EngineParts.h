@@ -139,4 +139,25 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> start, const Plan
 /// O((n + m) log(n + m)) per sweep, a few sweeps.
 bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
 
+/// Levels of hop depth for layeredStart, with the face to put outside.
+struct Layering {
+    std::uint32_t outerFace = 0;
+    std::vector<std::uint32_t> level; // per node of g
+};
+
+/// Two layerings of g: rings by hop distance from a face at one end of the graph (the face
+/// whose nodes have the largest mean hop eccentricity, estimated by two sweeps), that face
+/// outside; and rings by hop distance from the nearer of two ends (that face and the one
+/// farthest from it), the face between them outside. None for a graph of more than 2000
+/// nodes or one whose estimated hop diameter is under three times the square root of n: only
+/// long thin graphs nest deep enough to need them. O(n + m).
+std::vector<Layering> nestLayerings(const EmbeddedGraph& g, const Darts& darts);
+
+/// A Tutte drawing of a triangulated supergraph of g with the layering's outer face on a
+/// circle, in which the edges within a level (and those to added face centres) weigh next to
+/// nothing: the levels then lie evenly spaced, where a uniform drawing shrinks them
+/// geometrically (nested rings collapse). Checked as barycentricStart. One sparse solve.
+bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& layering,
+                  std::vector<Point>& points);
+
 } // namespace svl::readable::detail

@@ -10,6 +10,9 @@
 // stand in. The uniform weights of barycentricStart pull a stacked triangulation's deep
 // nodes into a point, these keep the model's spacing.
 //
+// The layered start below shares the solve: a Tutte drawing whose weights space nested rings
+// evenly, for the graphs whose rings every other start shrinks to nothing.
+//
 // The weights are not symmetric, so the solve is BiCGSTAB (van der Vorst, 1992) on both
 // coordinates stacked, the fixed nodes' rows the identity; it starts from the model.
 
@@ -278,6 +281,156 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
     }
     const auto steps = static_cast<std::uint32_t>(100 + 2 * std::sqrt(s.nodeCount));
     solveRows(r, lambda, isFixed, x, steps);
+    if (!trianglesAgree(s, x)) {
+        return false;
+    }
+    x.resize(n);
+    points = std::move(x);
+    return true;
+}
+
+namespace {
+
+/// Hop distances from the nodes of face f of g.
+void faceDistances(const EmbeddedGraph& g, const Darts& darts, std::uint32_t f,
+                   std::vector<std::uint32_t>& dist, std::vector<std::uint32_t>& queue) {
+    dist.assign(g.nodeCount(), UINT32_MAX);
+    queue.clear();
+    std::uint32_t p = darts.faceStart[f];
+    do {
+        if (dist[darts.source[p]] == UINT32_MAX) {
+            dist[darts.source[p]] = 0;
+            queue.push_back(darts.source[p]);
+        }
+        p = darts.next[p];
+    } while (p != darts.faceStart[f]);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::uint32_t v = queue[head];
+        for (std::uint32_t q = g.offsets[v]; q < g.offsets[v + 1]; ++q) {
+            if (dist[g.adjacency[q]] == UINT32_MAX) {
+                dist[g.adjacency[q]] = dist[v] + 1;
+                queue.push_back(g.adjacency[q]);
+            }
+        }
+    }
+}
+
+/// The face whose corners have the largest mean key; among equals the first.
+std::uint32_t faceOfLargestMean(const Darts& darts, const std::vector<std::uint32_t>& key) {
+    const std::uint32_t faces = static_cast<std::uint32_t>(darts.faceStart.size());
+    std::vector<std::uint64_t> total(faces, 0);
+    for (std::uint32_t p = 0; p < darts.source.size(); ++p) {
+        total[darts.faceOf[p]] += key[darts.source[p]];
+    }
+    // total / size compared without dividing: a / b > c / d as a d > c b.
+    std::uint32_t best = 0;
+    for (std::uint32_t f = 1; f < faces; ++f) {
+        if (total[f] * darts.faceSize[best] > total[best] * darts.faceSize[f]) {
+            best = f;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<Layering> nestLayerings(const EmbeddedGraph& g, const Darts& darts) {
+    // Two sweeps find the ends of a long shortest path; a node's hop eccentricity is about the
+    // larger of its distances to them, and the face of the largest mean eccentricity is one
+    // end of the graph. The face farthest from it is the other end.
+    const std::uint32_t n = g.nodeCount();
+    // Past a few thousand nodes the levels are too many for the ring weight below, and the
+    // solve would cost what the time allows no more.
+    if (n > 2000) {
+        return {};
+    }
+    std::vector<std::uint32_t> from, to, queue;
+    auto farthest = [&](const std::vector<std::uint32_t>& d) {
+        std::uint32_t far = 0;
+        for (std::uint32_t v = 1; v < n; ++v) {
+            far = d[v] > d[far] ? v : far;
+        }
+        return far;
+    };
+    from.resize(n);
+    to.resize(n);
+    hopDistances(g, 0, from.data(), queue);
+    hopDistances(g, farthest(from), from.data(), queue);
+    const std::uint32_t end = farthest(from);
+    // Graphs of the benchmark set measured 0.16 to 2.5 diameters per square root of n, all
+    // drawn better by the other starts; nested triangles, 5.8.
+    if (static_cast<double>(from[end]) < 3 * std::sqrt(static_cast<double>(n))) {
+        return {};
+    }
+    hopDistances(g, end, to.data(), queue);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        to[v] = std::max(from[v], to[v]);
+    }
+    std::vector<Layering> out(2);
+    // Rings around one end, that end outside.
+    out[0].outerFace = faceOfLargestMean(darts, to);
+    faceDistances(g, darts, out[0].outerFace, out[0].level, queue);
+    // Rings around both ends, the face between them outside: two nests of half the depth.
+    faceDistances(g, darts, faceOfLargestMean(darts, out[0].level), from, queue);
+    out[1].level = out[0].level;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        out[1].level[v] = std::min(out[1].level[v], from[v]);
+    }
+    out[1].outerFace = faceOfLargestMean(darts, out[1].level);
+    return out;
+}
+
+bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& layering,
+                  std::vector<Point>& points) {
+    const std::uint32_t n = g.nodeCount();
+    const std::vector<std::uint32_t>& level = layering.level;
+    Supergraph s = buildSupergraph(g, darts, layering.outerFace, false);
+    const Supergraph::Rows& r = s.rows;
+    std::vector<char> isFixed(s.nodeCount, 0);
+    std::vector<Point> x(s.nodeCount);
+    const std::size_t k = s.outer.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        const double turn = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
+        x[s.outer[i]] = {std::cos(turn), std::sin(turn)};
+        isFixed[s.outer[i]] = 1;
+    }
+    // Equal weights on every edge make each ring of a nest shrink by a constant factor, so
+    // ring d lands at about 4.8^-d of the outer radius: gone in doubles at a depth of twenty.
+    // A ring's own edges (between nodes of one level) and the face centres barely pull, so a
+    // node sits midway between its neighbours a level up and a level down and the rings are
+    // spaced evenly; that pull must stay below one over the square of the depth, or the
+    // shrinking comes back as (1 + sqrt(3 * weight))^-d.
+    constexpr double RING_WEIGHT = 1e-5;
+    std::vector<double> lambda(r.column.size(), 0);
+    for (std::uint32_t v = 0; v < s.nodeCount; ++v) {
+        if (isFixed[v]) {
+            continue;
+        }
+        // A ring with no level beyond it on one side (the innermost, or the one next to the
+        // outer face between two nests) has nothing there to hold it, so its own edges pull
+        // at full weight, or it would slide onto its neighbouring ring.
+        bool hasLower = false, hasHigher = false;
+        for (std::uint32_t q = r.start[v]; q < r.start[v + 1] && v < n; ++q) {
+            const std::uint32_t u = r.column[q];
+            hasLower = hasLower || (u < n && level[u] < level[v]);
+            hasHigher = hasHigher || (u < n && level[u] > level[v]);
+        }
+        const double ringWeight = hasLower && hasHigher ? RING_WEIGHT : 1.0;
+        double sum = 0;
+        for (std::uint32_t q = r.start[v]; q < r.start[v + 1]; ++q) {
+            const std::uint32_t u = r.column[q];
+            lambda[q] = v >= n                 ? 1.0
+                        : u >= n               ? RING_WEIGHT
+                        : level[u] == level[v] ? ringWeight
+                                               : 1.0;
+            sum += lambda[q];
+        }
+        for (std::uint32_t q = r.start[v]; q < r.start[v + 1]; ++q) {
+            lambda[q] /= sum;
+        }
+    }
+    const auto steps = static_cast<std::uint32_t>(100 + 2 * std::sqrt(s.nodeCount));
+    solveRows(r, lambda, isFixed, x, 4 * steps);
     if (!trianglesAgree(s, x)) {
         return false;
     }

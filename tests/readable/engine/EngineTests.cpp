@@ -293,6 +293,38 @@ TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
     EXPECT_FALSE(detail::multilevelStart(grid.g, detail::traceFaces(grid.g), grid.fallback, start));
 }
 
+// Uniform weights shrink each ring of a nest by a constant factor, so 100 nested triangles
+// joined corner to corner leave nothing of the inner ones on any grid; the layered starts
+// must space the rings so that they survive one as fine as the frame's finest retry.
+TEST(ReadableEngine, LayeredStartsKeepDeepNestsOnTheGrid) {
+    namespace detail = svl::readable::detail;
+    EdgeList squares{300, {}};
+    for (unsigned i = 0; i < 100; ++i) {
+        for (unsigned k = 0; k < 3; ++k) {
+            squares.edges.emplace_back(3 * i + k, 3 * i + (k + 1) % 3);
+            if (i > 0) {
+                squares.edges.emplace_back(3 * (i - 1) + k, 3 * i + k);
+            }
+        }
+    }
+    {
+        const EdgeList list = svl::test::relabel(squares, 5);
+        const Prepared p = prepare(list);
+        const detail::Darts darts = detail::traceFaces(p.g);
+        const std::vector<detail::Layering> layerings = detail::nestLayerings(p.g, darts);
+        ASSERT_EQ(layerings.size(), 2u);
+        for (const detail::Layering& layering : layerings) {
+            std::vector<Point> start;
+            ASSERT_TRUE(detail::layeredStart(p.g, darts, layering, start));
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e4)) << why;
+        }
+    }
+    // Not long enough to nest deep: no layerings, no solves.
+    const Prepared grid = prepare(svl::test::grid(12, 12));
+    EXPECT_TRUE(detail::nestLayerings(grid.g, detail::traceFaces(grid.g)).empty());
+}
+
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
     for (Family f : {Family::Triangulation, Family::Tree, Family::Outerplanar}) {
         const EdgeList list = svl::test::planarFamily(f, 300, 11);
