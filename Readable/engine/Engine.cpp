@@ -84,9 +84,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // spaced evenly are kept as they are when they beat every other drawing: the
         // refinement drew them back toward the ring they sit in and raised the stress.
         for (const detail::Layering& layering : detail::nestLayerings(g, darts)) {
-            if (detail::layeredStart(g, darts, layering, start) && isPlane(start)) {
-                if (const double stress = detail::modelStress(g, model, start);
-                    stress < bestStress) {
+            if (!detail::layeredStart(g, darts, layering, start)) {
+                continue;
+            }
+            const double stress = detail::stretchForStress(g, model, start);
+            if (isPlane(start)) {
+                if (stress < bestStress) {
                     bestStress = stress;
                     best = start;
                 }

@@ -160,4 +160,10 @@ std::vector<Layering> nestLayerings(const EmbeddedGraph& g, const Darts& darts);
 bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& layering,
                   std::vector<Point>& points);
 
+/// Stretches `points` along the direction that lowers their modelStress most, if any does:
+/// an affine map keeps a plane drawing plane (check it after the grid's rounding). Returns
+/// the modelStress of the result. About 80 passes over the model's terms.
+double stretchForStress(const EmbeddedGraph& g, const StressModel& model,
+                        std::vector<Point>& points);
+
 } // namespace svl::readable::detail

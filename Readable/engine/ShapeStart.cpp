@@ -439,4 +439,71 @@ bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& la
     return true;
 }
 
+double stretchForStress(const EmbeddedGraph& g, const StressModel& model,
+                        std::vector<Point>& points) {
+    // Stress is blind to scale and rotation, so a stretch by `ratio` across direction `turn`
+    // is every shape an affine map can give. Coarse over both, then halving steps around the
+    // best; each trial is one pass over the model's terms.
+    std::vector<Point> trial(points.size());
+    auto stretched = [&](double turn, double ratio, std::vector<Point>& out) {
+        const double c = std::cos(turn), s = std::sin(turn);
+        for (std::size_t v = 0; v < points.size(); ++v) {
+            const double along = c * points[v].x + s * points[v].y;
+            const double across = (-s * points[v].x + c * points[v].y) * ratio;
+            out[v] = {c * along - s * across, s * along + c * across};
+        }
+    };
+    double bestStress = modelStress(g, model, points);
+    double bestTurn = 0, bestLog = 0;
+    constexpr int TURNS = 12;
+    for (int i = 0; i < TURNS; ++i) {
+        for (const double log : {-2.4, -1.8, -1.2, -0.6, 0.6}) {
+            const double turn = std::numbers::pi * i / TURNS;
+            stretched(turn, std::exp(log), trial);
+            if (const double stress = modelStress(g, model, trial); stress < bestStress) {
+                bestStress = stress;
+                bestTurn = turn;
+                bestLog = log;
+            }
+        }
+    }
+    double turnStep = std::numbers::pi / TURNS, logStep = 0.3;
+    for (int round = 0; round < 6 && bestLog != 0; ++round) {
+        const double turn0 = bestTurn, log0 = bestLog;
+        for (const auto& [dt, dl] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            const double turn = turn0 + dt * turnStep, log = log0 + dl * logStep;
+            stretched(turn, std::exp(log), trial);
+            if (const double stress = modelStress(g, model, trial); stress < bestStress) {
+                bestStress = stress;
+                bestTurn = turn;
+                bestLog = log;
+            }
+        }
+        turnStep *= 0.5;
+        logStep *= 0.5;
+    }
+    // Past the best few percent, stress barely changes while every further stretch thins the
+    // triangles and spreads the edge lengths (nested triangles: stress 0.664 at a fifth, 0.677
+    // at two fifths, length std/mean 1.46 against 1.34), so the mildest stretch within 1% of
+    // the best is taken.
+    double stress = bestStress;
+    for (double log = bestLog; std::abs(log) > 0.05;) {
+        log -= std::copysign(0.05, log);
+        stretched(bestTurn, std::exp(log), trial);
+        const double next = modelStress(g, model, trial);
+        if (next > 1.01 * bestStress) {
+            break;
+        }
+        stress = next;
+        bestLog = log;
+    }
+    if (std::abs(bestLog) > 0.05) {
+        stretched(bestTurn, std::exp(bestLog), trial);
+        points = std::move(trial);
+    } else {
+        stress = modelStress(g, model, points);
+    }
+    return stress;
+}
+
 } // namespace svl::readable::detail
