@@ -81,8 +81,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // A graph far longer than wide nests rings (triangles inside triangles): every start
         // above shrinks each ring by a constant factor until the inner ones vanish on the grid,
         // and the refinement, which cannot pass one ring through another, keeps that. Rings
-        // spaced evenly are kept as they are when they beat every other drawing: the
-        // refinement drew them back toward the ring they sit in and raised the stress.
+        // spaced evenly, the whole stretched to the stress's liking, are also kept as they are
+        // when they beat every other drawing: refined, they crowd again and the stress rises
+        // (nested triangles: 0.836 to 0.856 in the model's terms).
         for (const detail::Layering& layering : detail::nestLayerings(g, darts)) {
             if (!detail::layeredStart(g, darts, layering, start)) {
                 continue;

@@ -162,7 +162,7 @@ bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& la
 
 /// Stretches `points` along the direction that lowers their modelStress most, if any does:
 /// an affine map keeps a plane drawing plane (check it after the grid's rounding). Returns
-/// the modelStress of the result. About 80 passes over the model's terms.
+/// the modelStress of the result. At most about 130 passes over the model's terms.
 double stretchForStress(const EmbeddedGraph& g, const StressModel& model,
                         std::vector<Point>& points);
 
