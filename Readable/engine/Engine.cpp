@@ -141,6 +141,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         return fallback;
     }
     detail::widenGaps(g, best, isPlane);
+    // After the gaps are opened, so the leaves' moves keep what that pass won. Past 20000
+    // nodes its queries cost seconds in a crowded drawing (a random tree of 10^5 nodes doubled
+    // its time), more than the few leaves it can turn are worth there.
+    if (g.nodeCount() <= 20000) {
+        detail::spreadLeaves(g, best, isPlane);
+    }
     return best;
 }
 

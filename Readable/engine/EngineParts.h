@@ -139,4 +139,10 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> start, const Plan
 /// O((n + m) log(n + m)) per sweep, a few sweeps.
 bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
 
+/// For a tree: turns each leaf about its parent toward even angles between the parent's edges,
+/// keeping the angular order and every gap at least as wide as it was or as a share of the
+/// mean edge; x is replaced only when `isPlane` accepts the result. False, x untouched, when g
+/// is not a tree or nothing moved. O(n log maxDegree) per round, a few rounds.
+bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
+
 } // namespace svl::readable::detail
