@@ -217,7 +217,8 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
     const double enough = 0.1 * mean;
     std::vector<Point> x = drawing;
     Grid grid(x, ea, eb, enough);
-    std::vector<std::uint32_t> seenEdge(ea.size(), UINT32_MAX), seenNode(n, UINT32_MAX);
+    // A node sits in one cell and a band visits each cell once; an edge spans several.
+    std::vector<std::uint32_t> seenEdge(ea.size(), UINT32_MAX);
     std::uint32_t stamp = 0;
 
     // The squared clearances of leaf q and its edge from parent p if q stood at c: to the
@@ -254,8 +255,7 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
                     return;
                 }
                 for (const std::uint32_t w : nodes) {
-                    if (w != q && seenNode[w] != stamp) {
-                        seenNode[w] = stamp;
+                    if (w != q) {
                         if (x[w].x < boxLoX || x[w].x > boxHiX || x[w].y < boxLoY ||
                             x[w].y > boxHiY) {
                             continue;
@@ -292,6 +292,7 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
     std::vector<double> target(n, 0);
     bool isMoved = false;
     std::vector<char> isActive(n, 1);
+    std::vector<int> blockedIn(n, -2), movedIn(n, -2);
     constexpr int ROUNDS = 6;
     for (int round = 0; round < ROUNDS; ++round) {
         bool isMovedThisRound = false;
@@ -351,10 +352,19 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
                 if (edgeOfLeaf[q] == UINT32_MAX) {
                     continue;
                 }
+                // A leaf that found every move blocked last round, between neighbours that have
+                // not moved since, would most likely find the same again.
+                const std::uint32_t left = around[(i + degree - 1) % degree];
+                const std::uint32_t right = around[(i + 1) % degree];
+                if (blockedIn[q] == round - 1 && movedIn[left] < round - 1 &&
+                    movedIn[right] < round - 1) {
+                    blockedIn[q] = round;
+                    continue;
+                }
                 const Point& pp = x[p];
                 const double here = angleOf(pp, x[q]);
-                const double before = angleOf(pp, x[around[(i + degree - 1) % degree]]);
-                const double after = angleOf(pp, x[around[(i + 1) % degree]]);
+                const double before = angleOf(pp, x[left]);
+                const double after = angleOf(pp, x[right]);
                 const double wedge = degree == 2 ? TWO_PI : ccw(before, after);
                 const double a = ccw(before, here);
                 const double least = std::min(a, wedge - a);
@@ -396,7 +406,11 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
                     x[q] = to;
                     isMovedThisRound = true;
                     isActive[p] = 1;
+                    movedIn[q] = round;
                     isDone = true;
+                }
+                if (!isDone && old.pair >= 0) {
+                    blockedIn[q] = round;
                 }
             }
         }
