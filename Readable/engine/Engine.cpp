@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -70,10 +71,22 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // convex; a triangulation's outer face is a triangle either way.
         const bool isTriangulation =
             g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
+        const bool isTree = g.adjacency.size() == 2 * (static_cast<std::size_t>(g.nodeCount()) - 1);
+        // On trees of many shapes Floater's drawings came within reach of the radial start
+        // (a fifth above it, where a second refinement is tried) only where that start's stress
+        // was above 0.18 (caterpillars, hubs on paths, stars); below 0.14 they never did, and
+        // skipping their two solves saves a tenth of a 5000-node tree's time.
+        constexpr double RADIAL_GOOD = 0.15;
+        double radialStress = std::numeric_limits<double>::infinity();
+        if (detail::radialTreeStart(g, start) && isPlane(start)) {
+            add(std::move(start));
+            radialStress = starts.back().stress;
+        }
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
             if ((!isRinged || !isTriangulation) && (!isTriangulation || g.nodeCount() <= 1000) &&
+                !(radialStress <= RADIAL_GOOD) &&
                 detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
                 add(std::move(start));
             }
@@ -112,8 +125,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             }
         }
         // A tree has one face, so its barycentric drawing crowds every node toward the ring;
-        // the layered and radial starts below serve it, and the solve is not worth its time.
-        const bool isTree = g.adjacency.size() == 2 * (static_cast<std::size_t>(g.nodeCount()) - 1);
+        // the layered and radial starts serve it, and the solve is not worth its time.
         if (!isTree) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
@@ -122,9 +134,6 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             }
         }
         if (detail::layeredTreeStart(g, start)) {
-            add(std::move(start));
-        }
-        if (detail::radialTreeStart(g, start) && isPlane(start)) {
             add(std::move(start));
         }
     }
@@ -160,6 +169,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         return fallback;
     }
     detail::widenGaps(g, best, isPlane);
+    // After the gaps are opened, so the leaves' moves keep what that pass won. Past 20000
+    // nodes its queries cost seconds in a crowded drawing (a random tree of 10^5 nodes doubled
+    // its time), more than the few leaves it can turn are worth there.
+    if (g.nodeCount() <= 20000) {
+        detail::spreadLeaves(g, best, isPlane);
+    }
     return best;
 }
 

@@ -166,4 +166,10 @@ bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& la
 double stretchForStress(const EmbeddedGraph& g, const StressModel& model,
                         std::vector<Point>& points);
 
+/// For a tree: turns each leaf about its parent toward even angles between the parent's edges,
+/// keeping the angular order and every gap at least as wide as it was or as a share of the
+/// mean edge; x is replaced only when `isPlane` accepts the result. False, x untouched, when g
+/// is not a tree or nothing moved. O(n log maxDegree) per round, a few rounds.
+bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
+
 } // namespace svl::readable::detail

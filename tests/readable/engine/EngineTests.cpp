@@ -204,6 +204,82 @@ TEST(ReadableEngine, WideningGapsKeepsTheDrawingPlaneAndTheNarrowestGapWide) {
     }
 }
 
+/// Each node's smallest angle between consecutive edges, in radians; 2 pi for a leaf.
+std::vector<double> smallestAngles(const EdgeList& list, const std::vector<Point>& x) {
+    std::vector<std::vector<double>> around(list.nodes);
+    for (const auto& [a, b] : list.edges) {
+        around[a].push_back(std::atan2(x[b].y - x[a].y, x[b].x - x[a].x));
+        around[b].push_back(std::atan2(x[a].y - x[b].y, x[a].x - x[b].x));
+    }
+    std::vector<double> least(list.nodes, 2 * M_PI);
+    for (std::uint32_t v = 0; v < list.nodes; ++v) {
+        std::sort(around[v].begin(), around[v].end());
+        for (std::size_t i = 0; i + 1 < around[v].size(); ++i) {
+            least[v] = std::min(least[v], around[v][i + 1] - around[v][i]);
+        }
+        if (around[v].size() > 1) {
+            least[v] = std::min(least[v], 2 * M_PI - (around[v].back() - around[v].front()));
+        }
+    }
+    return least;
+}
+
+// The leaves' pass checks its own moves, so even unchecked its result is plane; no parent's
+// smallest angle shrinks, and the narrow fans at the rim of a radial drawing of a complete
+// binary tree open up. A check that fails leaves the drawing as it was.
+TEST(ReadableEngine, SpreadingLeavesKeepsTreesPlaneAndOpensTheirAngles) {
+    namespace detail = svl::readable::detail;
+    const auto anything = [](const std::vector<Point>&) { return true; };
+    const auto nothing = [](const std::vector<Point>&) { return false; };
+    EdgeList binary{255, {}};
+    for (unsigned v = 1; v < 255; ++v) {
+        binary.edges.emplace_back((v - 1) / 2, v);
+    }
+    std::vector<Shape> trees{{"complete binary tree", binary},
+                             {"star", svl::test::star(40)},
+                             {"path", svl::test::path(30)}};
+    for (const unsigned n : {3u, 4u, 9u, 60u, 300u}) {
+        for (std::uint64_t seed = 0; seed < 3; ++seed) {
+            trees.push_back({svl::test::caseLabel(Family::Tree, n, seed),
+                             svl::test::relabel(svl::test::randomTree(n, seed), seed)});
+        }
+    }
+    for (const Shape& s : trees) {
+        SCOPED_TRACE(s.label);
+        const Prepared p = prepare(s.list);
+        std::vector<std::vector<Point>> drawings{p.fallback};
+        if (std::vector<Point> radial; detail::radialTreeStart(p.g, radial)) {
+            std::string why;
+            if (svl::readable::test::isPlaneAfterSnap(radial, s.list, why, 1e6)) {
+                drawings.push_back(radial);
+                if (detail::RefineResult r = detail::refine(p.g, radial, anything); r.isVerified) {
+                    drawings.push_back(r.points);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            const std::vector<Point>& from = drawings[i];
+            std::vector<Point> x = from;
+            EXPECT_FALSE(detail::spreadLeaves(p.g, x, nothing));
+            EXPECT_TRUE(isSameDrawing(x, from));
+            const bool isMoved = detail::spreadLeaves(p.g, x, anything);
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, s.list, why, 1e6)) << why;
+            const std::vector<double> before = smallestAngles(s.list, from);
+            const std::vector<double> after = smallestAngles(s.list, x);
+            double gain = 0;
+            for (std::uint32_t v = 0; v < s.list.nodes; ++v) {
+                EXPECT_GE(after[v], before[v] - 1e-9) << "node " << v;
+                gain += after[v] - before[v];
+            }
+            if (s.label == "complete binary tree" && i == 1) {
+                EXPECT_TRUE(isMoved);
+                EXPECT_GT(gain, 0.1 * s.list.nodes);
+            }
+        }
+    }
+}
+
 // The starts built from the stress layout succeed, plane in exact terms, on the families they
 // are there for: Floater's drawing on small triangulations, its ringed variant on trees and
 // cycles, whose one long walk the uniform barycentric drawing crowds toward the ring; on the
