@@ -95,7 +95,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // A tree has one face, so its barycentric drawing crowds every node toward the ring;
         // the layered and radial starts below serve it, and the solve is not worth its time.
         const bool isTree = g.adjacency.size() == 2 * (static_cast<std::size_t>(g.nodeCount()) - 1);
-        if (!isTree) {
+        // A big triangulation's multilevel start, taken as it is, places nodes in their
+        // triangles as a barycentric drawing does, level by level so the deep ones keep room;
+        // the one-level solve collapses on stacked triangulations, after a second at 10^5.
+        const bool hasMultilevel = isTriangulation && !best.empty();
+        if (!isTree && !hasMultilevel) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
