@@ -144,7 +144,15 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (best.empty()) {
         return fallback;
     }
-    detail::widenGaps(g, best, isPlane);
+    // A stacked triangulation's hubs and nests keep thin wedges that stress has no reason to
+    // open; each node's kernel leaves room to open them.
+    const bool isTriangulation =
+        g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
+    // Its moves never close a gap below the narrowest, which is what the gap-widening pass
+    // would open: after it that pass found next to nothing and cost a sixth of the time.
+    if (!isTriangulation || !detail::polishTriangulation(g, darts, best, isPlane)) {
+        detail::widenGaps(g, best, isPlane);
+    }
     return best;
 }
 

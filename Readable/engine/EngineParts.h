@@ -139,4 +139,29 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> start, const Plan
 /// O((n + m) log(n + m)) per sweep, a few sweeps.
 bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
 
+/// How far the triangulation pass goes: sweeps over the nodes, halvings of the step per node,
+/// the first step as a share of the node's shortest edge, the weight of edge-length spread
+/// against angles (1 trades the two measures one for one), the shares of the mean edge below
+/// which no corner's gap and no node's gap or edge may shrink, and the share of its shortest
+/// edge a node must move for its star to be looked at again in the next sweep.
+struct PolishSettings {
+    std::uint32_t sweeps = 5;
+    std::uint32_t rounds = 4;
+    double stepShare = 0.2;
+    double lengthWeight = 1;
+    double gapShare = 0.02;
+    double pairShare = 0.05;
+    double settle = 0.03;
+};
+
+/// For a triangulation drawn plane in x: moves each inner node, in turn, inside the kernel of
+/// its neighbours' polygon toward wider smallest angles (its own and its neighbours' at it)
+/// and edges nearer the mean length, never nearer a link edge or a neighbour than it was or
+/// than the settings' floors; the result is stretched so that the frame's grid resolves its
+/// narrowest gap by a few units. x is replaced only when `isPlane` accepts the result; false
+/// when it is not (or g is not a triangulation, or nothing moved). O(sweeps * rounds * m) and
+/// one check.
+bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                         const PlaneCheck& isPlane, const PolishSettings& settings = {});
+
 } // namespace svl::readable::detail
