@@ -60,6 +60,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         starts.push_back({std::move(points), stress});
     };
     const detail::Darts darts = detail::traceFaces(g);
+    const bool isTriangulation =
+        g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
     std::vector<Point> start;
     if (isPlane(model.points)) {
         add(model.points);
@@ -68,8 +70,6 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
         // convex; a triangulation's outer face is a triangle either way.
-        const bool isTriangulation =
-            g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
@@ -128,6 +128,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
             break;
         }
+        // On random triangulations of 300 to 2000 nodes the second start refined better only
+        // when its stress was within 4% of the first's; past that it won nothing in 15 graphs
+        // and cost as long as the first.
+        if (isTriangulation && i > 0 && starts[i].stress > 1.04 * starts[0].stress) {
+            break;
+        }
         detail::RefineResult refined = detail::refine(g, std::move(starts[i].points), isPlane);
         if (!refined.isVerified) {
             continue;
@@ -146,8 +152,6 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     }
     // A stacked triangulation's hubs and nests keep thin wedges that stress has no reason to
     // open; each node's kernel leaves room to open them.
-    const bool isTriangulation =
-        g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
     // Its moves never close a gap below the narrowest, which is what the gap-widening pass
     // would open: after it that pass found next to nothing and cost a sixth of the time.
     if (!isTriangulation || !detail::polishTriangulation(g, darts, best, isPlane)) {
