@@ -142,8 +142,10 @@ bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& 
 /// How far the triangulation pass goes: sweeps over the nodes, halvings of the step per node,
 /// the first step as a share of the node's shortest edge, the weight of edge-length spread
 /// against angles (1 trades the two measures one for one), the shares of the mean edge below
-/// which no corner's gap and no node's gap or edge may shrink, and the share of its shortest
-/// edge a node must move for its star to be looked at again in the next sweep.
+/// which no corner's gap and no node's gap or edge may shrink (nor below what it was), the share
+/// of its shortest edge a node must move for its star to be looked at again in the next sweep,
+/// and the share of those floors that may give way where they are well above the drawing's
+/// narrowest.
 struct PolishSettings {
     std::uint32_t sweeps = 5;
     std::uint32_t rounds = 4;
@@ -152,6 +154,7 @@ struct PolishSettings {
     double gapShare = 0.02;
     double pairShare = 0.05;
     double settle = 0.03;
+    double relax = 0.5;
 };
 
 /// For a triangulation drawn plane in x: moves each inner node, in turn, inside the kernel of

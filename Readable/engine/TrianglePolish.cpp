@@ -202,6 +202,24 @@ bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector
     std::vector<Point> cand;
     const double gapFloor = settings.gapShare * mean;
     const double pairFloor = settings.pairShare * mean;
+    // The drawing's shortest edge and narrowest gap, below which no floor gives way.
+    double shortestEdge = std::numeric_limits<double>::infinity();
+    for (std::uint32_t p = 0; p < g.adjacency.size(); ++p) {
+        const Point& a = x[darts.source[p]];
+        const Point& b = x[g.adjacency[p]];
+        shortestEdge = std::min(shortestEdge, length(a.x - b.x, a.y - b.y));
+    }
+    double narrowestGap = std::numeric_limits<double>::infinity();
+    for (std::uint32_t f = 0; f < faces; ++f) {
+        const std::uint32_t p = darts.faceStart[f];
+        const Point& a = x[darts.source[p]];
+        const Point& b = x[darts.source[darts.next[p]]];
+        const Point& c = x[darts.source[darts.next[darts.next[p]]]];
+        const double doubled = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        narrowestGap = std::min(narrowestGap, doubled / std::max({length(b.x - a.x, b.y - a.y),
+                                                                  length(c.x - b.x, c.y - b.y),
+                                                                  length(a.x - c.x, a.y - c.y)}));
+    }
 
     double lengthPivot = 0, lengthCoefficient = 0; // set per sweep, below
     struct Score {
@@ -322,9 +340,15 @@ bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector
                                                            length(c.x - o.x, c.y - o.y)));
                 shortest = std::min(shortest, length(a.x - o.x, a.y - o.y));
             }
-            const double ownFloor = 0.999 * std::min(own, pairFloor);
-            const double cornerFloor = 0.999 * std::min(corner, gapFloor);
-            const double edgeFloor = 0.999 * std::min(shortest, pairFloor);
+            // A floor above twice the drawing's narrowest may give way by the set share: a
+            // node boxed in by its own shortest edge could not reach the wider angles just
+            // past it, and nothing comes near the narrowest that the eye or the grid sees.
+            auto relaxed = [&](double floor, double narrowest) {
+                return std::min(floor, std::max(settings.relax * floor, 2 * narrowest));
+            };
+            const double ownFloor = 0.999 * relaxed(std::min(own, pairFloor), shortestEdge);
+            const double cornerFloor = 0.999 * relaxed(std::min(corner, gapFloor), narrowestGap);
+            const double edgeFloor = 0.999 * relaxed(std::min(shortest, pairFloor), shortestEdge);
             Score best = evaluate(v, o, ownFloor, cornerFloor, edgeFloor);
             if (!best.isValid) {
                 continue; // the doubles disagree with the drawing here: leave it
