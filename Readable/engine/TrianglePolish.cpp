@@ -1,15 +1,17 @@
 // The last pass for triangulations: each inner node in turn moves to a nearby point of the
 // kernel of its neighbours' polygon where the smallest angles it touches (its own and its
-// neighbours' next to it) are wider and its edges nearer the mean length. The stress-driven
+// neighbours' next to it) are wider and its edges spread less in length (the slope of the
+// spread, std/mean, over all edges, taken at the start of each sweep). The stress-driven
 // refinement spends nothing on angles, and a stacked triangulation's hubs and nests leave it
 // thin wedges it has no reason to open; its stress hardly notices a move inside one star.
 //
 // Exactness: a drawing of a triangulation whose outer triangle stays and whose inner
 // triangles all keep their turn is an embedding, and a node strictly inside the kernel of its
 // neighbours' polygon keeps the turn of every triangle at it. Candidates are tested against
-// every triangle of the star with a margin, so a move never brings the node nearer a link edge
-// than the narrowest gap it had (or a set share of the mean edge, when that is less); the
-// frame's exact check decides in the end, and the old drawing stays if it fails.
+// every triangle of the star with a margin: no gap or edge of the star shrinks below a floor,
+// its own narrowest (or a set share of the mean edge, when that is less), and a floor well
+// above the drawing's narrowest may give way by half; the frame's exact check decides in the
+// end, and the old drawing stays if it fails.
 //
 // The search is a pattern search per node: a few directions, the step halved when none of them
 // gains. Angles are kept per dart (the angle at the dart's source from it to the next dart
