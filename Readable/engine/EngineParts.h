@@ -159,11 +159,11 @@ struct PolishSettings {
 
 /// For a triangulation drawn plane in x: moves each inner node, in turn, inside the kernel of
 /// its neighbours' polygon toward wider smallest angles (its own and its neighbours' at it)
-/// and edges nearer the mean length, never nearer a link edge or a neighbour than it was or
-/// than the settings' floors; the result is stretched so that the frame's grid resolves its
-/// narrowest gap by a few units. x is replaced only when `isPlane` accepts the result; false
-/// when it is not (or g is not a triangulation, or nothing moved). O(sweeps * rounds * m) and
-/// one check.
+/// and a smaller spread of edge lengths, no gap or edge of its star going below the floors the
+/// settings give, nor below twice the drawing's narrowest; the result is stretched so that the
+/// frame's grid resolves its narrowest gap by a few units. x is replaced only when `isPlane`
+/// accepts the result; false when it is not (or g is not a triangulation, or nothing moved).
+/// O(sweeps * rounds * m) and one check.
 bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const PolishSettings& settings = {});
 
