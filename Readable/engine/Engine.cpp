@@ -61,6 +61,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         starts.push_back({std::move(points), stress});
     };
     const detail::Darts darts = detail::traceFaces(g);
+    const bool isTriangulation =
+        g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
     std::vector<Point> start;
     if (isPlane(model.points)) {
         add(model.points);
@@ -69,8 +71,6 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
         // convex; a triangulation's outer face is a triangle either way.
-        const bool isTriangulation =
-            g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
         const bool isTree = g.adjacency.size() == 2 * (static_cast<std::size_t>(g.nodeCount()) - 1);
         // On trees of many shapes Floater's drawings came within reach of the radial start
         // (a fifth above it, where a second refinement is tried) only where that start's stress
@@ -114,6 +114,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // leave its inner levels room on the grid; coarsened and drawn back level by level it
         // keeps them. Past two thousand nodes the refinement gains it next to nothing and
         // costs what the time allows no more, so the start is taken as it is, checked.
+        bool hasMultilevel = false;
         if (isTriangulation && detail::multilevelStart(g, darts, model.points, start) &&
             isPlane(start)) {
             if (g.nodeCount() <= 2000) {
@@ -122,11 +123,15 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                        stress < bestStress) {
                 bestStress = stress;
                 best = std::move(start);
+                hasMultilevel = true;
             }
         }
         // A tree has one face, so its barycentric drawing crowds every node toward the ring;
-        // the layered and radial starts serve it, and the solve is not worth its time.
-        if (!isTree) {
+        // the layered and radial starts serve it, and the solve is not worth its time. A big
+        // triangulation's multilevel start, taken as it is, places nodes in their triangles as
+        // a barycentric drawing does, level by level so the deep ones keep room; the one-level
+        // solve collapses on stacked triangulations, after a second at 10^5.
+        if (!isTree && !hasMultilevel) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
@@ -152,6 +157,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
             break;
         }
+        // On random triangulations of 300 to 2000 nodes the second start refined better only
+        // when its stress was within 4% of the first's; past that it won nothing in 15 graphs
+        // and cost as long as the first.
+        if (isTriangulation && i > 0 && starts[i].stress > 1.04 * starts[0].stress) {
+            break;
+        }
         detail::RefineResult refined = detail::refine(g, std::move(starts[i].points), isPlane);
         if (!refined.isVerified) {
             continue;
@@ -168,7 +179,13 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (best.empty()) {
         return fallback;
     }
-    detail::widenGaps(g, best, isPlane);
+    // A stacked triangulation's hubs and nests keep thin wedges that stress has no reason to
+    // open; each node's kernel leaves room to open them. Its moves never close a gap below the
+    // narrowest, which is what the gap-widening pass would open: after it that pass found next
+    // to nothing and cost a sixth of the time.
+    if (!isTriangulation || !detail::polishTriangulation(g, darts, best, isPlane)) {
+        detail::widenGaps(g, best, isPlane);
+    }
     // After the gaps are opened, so the leaves' moves keep what that pass won. Past 20000
     // nodes its queries cost seconds in a crowded drawing (a random tree of 10^5 nodes doubled
     // its time), more than the few leaves it can turn are worth there.

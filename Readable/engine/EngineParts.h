@@ -172,4 +172,32 @@ double stretchForStress(const EmbeddedGraph& g, const StressModel& model,
 /// is not a tree or nothing moved. O(n log maxDegree) per round, a few rounds.
 bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& isPlane);
 
+/// How far the triangulation pass goes: sweeps over the nodes, halvings of the step per node,
+/// the first step as a share of the node's shortest edge, the weight of edge-length spread
+/// against angles (1 trades the two measures one for one), the shares of the mean edge below
+/// which no corner's gap and no node's gap or edge may shrink (nor below what it was), the share
+/// of its shortest edge a node must move for its star to be looked at again in the next sweep,
+/// and the share of those floors that may give way where they are well above the drawing's
+/// narrowest.
+struct PolishSettings {
+    std::uint32_t sweeps = 5;
+    std::uint32_t rounds = 4;
+    double stepShare = 0.2;
+    double lengthWeight = 1;
+    double gapShare = 0.02;
+    double pairShare = 0.05;
+    double settle = 0.03;
+    double relax = 0.5;
+};
+
+/// For a triangulation drawn plane in x: moves each inner node, in turn, inside the kernel of
+/// its neighbours' polygon toward wider smallest angles (its own and its neighbours' at it)
+/// and a smaller spread of edge lengths, no gap or edge of its star going below the floors the
+/// settings give, nor below twice the drawing's narrowest; the result is stretched so that the
+/// frame's grid resolves its narrowest gap by a few units. x is replaced only when `isPlane`
+/// accepts the result; false when it is not (or g is not a triangulation, or nothing moved).
+/// O(sweeps * rounds * m) and one check.
+bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                         const PlaneCheck& isPlane, const PolishSettings& settings = {});
+
 } // namespace svl::readable::detail

@@ -401,6 +401,90 @@ TEST(ReadableEngine, LayeredStartsKeepDeepNestsOnTheGrid) {
     EXPECT_TRUE(detail::nestLayerings(grid.g, detail::traceFaces(grid.g)).empty());
 }
 
+/// Each node's smallest angle between edges next to each other around it, over the angle it
+/// would have with its edges evenly spread, averaged over the nodes: from the coordinates
+/// alone, the edges around a node sorted by direction.
+double angleRatio(const EdgeList& list, const std::vector<Point>& x) {
+    std::vector<std::vector<double>> around(list.nodes);
+    for (const auto& [a, b] : list.edges) {
+        around[a].push_back(std::atan2(x[b].y - x[a].y, x[b].x - x[a].x));
+        around[b].push_back(std::atan2(x[a].y - x[b].y, x[a].x - x[b].x));
+    }
+    double sum = 0;
+    for (auto& directions : around) {
+        std::sort(directions.begin(), directions.end());
+        double smallest = directions.front() + 2 * M_PI - directions.back();
+        for (std::size_t i = 1; i < directions.size(); ++i) {
+            smallest = std::min(smallest, directions[i] - directions[i - 1]);
+        }
+        sum += smallest * static_cast<double>(directions.size()) / (2 * M_PI);
+    }
+    return sum / list.nodes;
+}
+
+double extentOf(const std::vector<Point>& x) {
+    double left = x[0].x, right = left, low = x[0].y, high = low;
+    for (const Point& p : x) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    return std::max(right - left, high - low);
+}
+
+// The last pass for triangulations keeps the drawing plane by its kernel rule alone, opens
+// angles, and closes no gap below the narrowest (or a fiftieth of the mean edge); its stretch
+// is uniform, and the outer triangle, which holds the whole drawing, does not move, so the
+// extent gives the stretch. From Kessan's drawing (gaps of a grid step) and from the
+// multilevel start (deep, thin nests).
+TEST(ReadableEngine, PolishingATriangulationKeepsItPlaneAndOpensItsAngles) {
+    namespace detail = svl::readable::detail;
+    const auto anything = [](const std::vector<Point>&) { return true; };
+    const EdgeList lists[] = {
+        svl::test::planarFamily(Family::Triangulation, 60, 1),
+        svl::test::planarFamily(Family::Triangulation, 400, 2),
+        stackedTriangulation(300, 3, false),
+        stackedTriangulation(60, 5, true),
+    };
+    for (const EdgeList& original : lists) {
+        const EdgeList list = svl::test::relabel(original, 7);
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
+        const Prepared p = prepare(list);
+        const detail::Darts darts = detail::traceFaces(p.g);
+        std::vector<std::vector<Point>> froms{p.fallback};
+        const detail::StressModel model = detail::stressLayout(p.g);
+        std::vector<Point> start;
+        std::string why;
+        if (detail::multilevelStart(p.g, darts, model.points, start) &&
+            svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) {
+            froms.push_back(start);
+        }
+        for (const auto& from : froms) {
+            std::vector<Point> x = from;
+            ASSERT_TRUE(detail::polishTriangulation(p.g, darts, x, anything));
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, list, why, 1e6)) << why;
+            EXPECT_GT(angleRatio(list, x), angleRatio(list, from));
+            double total = 0;
+            for (const auto& [a, b] : list.edges) {
+                total += std::hypot(from[a].x - from[b].x, from[a].y - from[b].y);
+            }
+            const double floor = std::min(narrowestGap(list, from),
+                                          0.02 * total / static_cast<double>(list.edges.size()));
+            EXPECT_GE(narrowestGap(list, x) * extentOf(from) / extentOf(x), 0.99 * floor);
+        }
+        // A check that fails leaves the drawing as it was.
+        std::vector<Point> x = p.fallback;
+        EXPECT_FALSE(detail::polishTriangulation(p.g, darts, x,
+                                                 [](const std::vector<Point>&) { return false; }));
+        EXPECT_TRUE(isSameDrawing(x, p.fallback));
+    }
+    const Prepared grid = prepare(svl::test::grid(6, 6));
+    std::vector<Point> x = grid.fallback;
+    EXPECT_FALSE(detail::polishTriangulation(grid.g, detail::traceFaces(grid.g), x, anything));
+    EXPECT_TRUE(isSameDrawing(x, grid.fallback));
+}
+
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
     for (Family f : {Family::Triangulation, Family::Tree, Family::Outerplanar}) {
         const EdgeList list = svl::test::planarFamily(f, 300, 11);
