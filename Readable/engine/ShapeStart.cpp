@@ -401,21 +401,35 @@ bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& la
     // spaced evenly; that pull must stay below one over the square of the depth, or the
     // shrinking comes back as (1 + sqrt(3 * weight))^-d.
     constexpr double RING_WEIGHT = 1e-5;
+    // The innermost ring's own pull sets the radius it keeps, about depth / (3 * HOLE_PULL)
+    // ring spacings: at full weight it closes to a point, and the rings then span every radius
+    // from nothing to the outer one, their edges with them, while the edges between rings stay
+    // one spacing long. Held open at two fifths of the outer radius, the rings' edges vary by a
+    // factor of two and a half, not without bound (nested triangles: length std/mean 1.38 ->
+    // 1.13, stress 0.666 -> 0.659). Turning each ring against the next cannot do this: a ring
+    // must stay inside the one around it, which allows a turn of about half a spacing over the
+    // radius, and lengthens the edges between rings by a few percent.
+    constexpr double HOLE_PULL = 0.5;
+    const bool isOuterDeepest = s.outer[0] < n && level[s.outer[0]] > 0;
+    const double depth = std::max(1u, *std::max_element(level.begin(), level.end()));
     std::vector<double> lambda(r.column.size(), 0);
     for (std::uint32_t v = 0; v < s.nodeCount; ++v) {
         if (isFixed[v]) {
             continue;
         }
         // A ring with no level beyond it on one side (the innermost, or the one next to the
-        // outer face between two nests) has nothing there to hold it, so its own edges pull
-        // at full weight, or it would slide onto its neighbouring ring.
+        // outer face between two nests) has nothing there to hold it, so its own edges pull,
+        // or it would slide onto its neighbouring ring.
         bool hasLower = false, hasHigher = false;
         for (std::uint32_t q = r.start[v]; q < r.start[v + 1] && v < n; ++q) {
             const std::uint32_t u = r.column[q];
             hasLower = hasLower || (u < n && level[u] < level[v]);
             hasHigher = hasHigher || (u < n && level[u] > level[v]);
         }
-        const double ringWeight = hasLower && hasHigher ? RING_WEIGHT : 1.0;
+        const bool isInnermost = isOuterDeepest ? hasHigher && !hasLower : hasLower && !hasHigher;
+        const double ringWeight = hasLower && hasHigher ? RING_WEIGHT
+                                  : isInnermost         ? HOLE_PULL / depth
+                                                        : 1.0;
         double sum = 0;
         for (std::uint32_t q = r.start[v]; q < r.start[v + 1]; ++q) {
             const std::uint32_t u = r.column[q];
