@@ -156,8 +156,8 @@ std::vector<Layering> nestLayerings(const EmbeddedGraph& g, const Darts& darts);
 /// A Tutte drawing of a triangulated supergraph of g with the layering's outer face on a
 /// circle, in which the edges within a level (and those to added face centres) weigh next to
 /// nothing: the levels then lie evenly spaced, where a uniform drawing shrinks them
-/// geometrically (nested rings collapse), and the innermost ring stays open at about two
-/// fifths of the outer radius. Checked as barycentricStart. One sparse solve.
+/// geometrically (nested rings collapse), and the innermost ring stays open at about a
+/// quarter of the outer radius. Checked as barycentricStart. One sparse solve.
 bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& layering,
                   std::vector<Point>& points);
 
