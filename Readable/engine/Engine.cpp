@@ -114,9 +114,17 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // leave its inner levels room on the grid; coarsened and drawn back level by level it
         // keeps them. Past two thousand nodes the refinement gains it next to nothing and
         // costs what the time allows no more, so the start is taken as it is, checked.
+        // Its rooms shared by what each triangle will hold starve the triangles that hold
+        // nothing; on a random triangulation of 10^5 nodes they close below the grid, and a
+        // second start and check there nearly doubled the time: past 20000 nodes the rooms are
+        // shared evenly, below that the even form is what is tried when the other fails.
         bool hasMultilevel = false;
-        if (isTriangulation && detail::multilevelStart(g, darts, model.points, start) &&
-            isPlane(start)) {
+        const bool isWeighted = g.nodeCount() <= 20000;
+        if (isTriangulation &&
+            ((detail::multilevelStart(g, darts, model.points, start, isWeighted) &&
+              isPlane(start)) ||
+             (isWeighted && detail::multilevelStart(g, darts, model.points, start, false) &&
+              isPlane(start)))) {
             if (g.nodeCount() <= 2000) {
                 add(std::move(start));
             } else if (const double stress = detail::modelStress(g, model, start);

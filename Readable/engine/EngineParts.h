@@ -101,9 +101,12 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
 /// corners room. The outer face (the one the model draws largest) is never touched. Plane as
 /// long as the doubles are faithful: check it. False when g is not a triangulation or a level
 /// cannot be drawn. O((n + m) * levels) plus a bounded number of moves per level and the
-/// coarsest graph's solve.
+/// coarsest graph's solve. With `isWeighted`, a node's target is not its kernel's centroid
+/// but the point, drawn toward it, where the triangles around it share their area as the
+/// nodes still to come inside them ask (deep nests get room early, empty wedges shrink);
+/// that starves empty triangles, so where it fails the check the even form may still pass.
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
-                     std::vector<Point>& points);
+                     std::vector<Point>& points, bool isWeighted = true);
 
 /// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
 /// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the

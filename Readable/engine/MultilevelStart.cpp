@@ -11,13 +11,23 @@
 // centroid of the kernel is the point with the most room, which is what the crowded corners
 // lack.
 //
+// The centroid gives every triangle of a star alike, while the nodes still to come are not
+// alike: a nest of hundreds may wait inside one triangle while a hub's wedges hold nothing.
+// Each triangle of a level therefore counts what the coarsening put inside it (a node taken
+// out hands itself and what its star held to the fan that closed its hole, shared evenly),
+// and a node moves toward the point where its triangles' areas follow those counts, held
+// toward the centroid and inside the kernel; a triangle's area is linear in the node's
+// position, so that point solves two equations.
+//
 // Rotations are vectors per node, edited in place: taking out v replaces v, in the rotation of
 // each neighbour n_j, by the fan diagonals that reach n_j; putting it back replaces the run
 // between n_{j+1} and n_{j-1} by v again, so the levels are undone in the reverse order.
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,13 +128,117 @@ constexpr double PULL = 0.5;
 struct Removal {
     std::uint32_t node;
     std::uint32_t level;
+    std::uint32_t apex;                // the ring position its fan was drawn from
     std::vector<std::uint32_t> around; // its neighbours in rotation order when taken out
+    std::vector<double> held;          // what the triangles of its star held, ring order
 };
+
+/// A triangle by its corners, sorted, so that every corner names it alike.
+struct Triangle {
+    std::uint32_t a, b, c;
+    bool operator==(const Triangle&) const = default;
+};
+
+Triangle triangle(std::uint32_t u, std::uint32_t v, std::uint32_t w) {
+    if (u > v) {
+        std::swap(u, v);
+    }
+    if (v > w) {
+        std::swap(v, w);
+    }
+    if (u > v) {
+        std::swap(u, v);
+    }
+    return {u, v, w};
+}
+
+struct TriangleHash {
+    std::size_t operator()(const Triangle& t) const {
+        std::uint64_t h = t.a * 0x9E3779B97F4A7C15ull;
+        h ^= (h >> 29) + t.b * 0xBF58476D1CE4E5B9ull;
+        h ^= (h >> 31) + t.c * 0x94D049BB133111EBull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
+
+/// How many nodes still to come each triangle of the present graph holds.
+using Holdings = std::unordered_map<Triangle, double, TriangleHash>;
+
+/// Added to every triangle's holding when areas are shared out: a triangle holding nothing
+/// still is a face and needs its share.
+constexpr double OWN_SHARE = 1.0;
+/// How strongly a node keeps to its kernel's centroid against the areas its triangles need,
+/// relative to the areas' own pull: evenly on the coarse levels, where the centroid's room
+/// keeps the angles open; weakly on the few finest, where what a triangle holds is a node or
+/// two and even areas are even lengths. On random triangulations of 1000 and 5000 nodes the
+/// finest four levels so weighted kept the length spread of the centroid alone (1.33, 1.55)
+/// where the even weight raised it (1.34, 1.59); closest pairs gained alike either way.
+constexpr double CENTROID_WEIGHT = 1.0;
+constexpr double FINE_CENTROID_WEIGHT = 0.1;
+constexpr std::uint32_t FINE_LEVELS = 4;
+/// A node's target stops this far short of its kernel's edge, as a share of the way there
+/// from the centroid.
+constexpr double KERNEL_MARGIN = 0.9;
+
+/// The point of `kernel` (convex, counter-clockwise) on the way from its centroid c to p, at
+/// most KERNEL_MARGIN of the way to the kernel's edge.
+Point clipToKernel(const std::vector<Point>& kernel, const Point& c, const Point& p) {
+    double t = 1 / KERNEL_MARGIN;
+    for (std::size_t j = 0; j < kernel.size(); ++j) {
+        const Point& a = kernel[j];
+        const Point& b = kernel[(j + 1) % kernel.size()];
+        const double sc = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double sp = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (sp < 0 && sc > 0) {
+            t = std::min(t, sc / (sc - sp));
+        }
+    }
+    t *= KERNEL_MARGIN;
+    return {c.x + t * (p.x - c.x), c.y + t * (p.y - c.y)};
+}
+
+/// Where v's star of triangles (around v, corners in rotation order, `weights` per triangle)
+/// would share the star's area as the weights ask, kept toward the centroid c: the area of a
+/// triangle is linear in v's position, so this is a least-squares problem in two unknowns.
+Point weightedTarget(const std::vector<Point>& corners, const std::vector<double>& weights,
+                     const Point& c, double centroidWeight) {
+    const std::size_t k = corners.size();
+    const Point o = c;
+    double total = 0, weightSum = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        const Point a{corners[j].x - o.x, corners[j].y - o.y};
+        const Point b{corners[(j + 1) % k].x - o.x, corners[(j + 1) % k].y - o.y};
+        total += 0.5 * (a.x * b.y - a.y * b.x);
+        weightSum += weights[j];
+    }
+    // Area_j(p) = g_j . p + h_j about o.
+    double sxx = 0, sxy = 0, syy = 0, rx = 0, ry = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        const Point a{corners[j].x - o.x, corners[j].y - o.y};
+        const Point b{corners[(j + 1) % k].x - o.x, corners[(j + 1) % k].y - o.y};
+        const double gx = -0.5 * (b.y - a.y), gy = 0.5 * (b.x - a.x);
+        const double h = 0.5 * (a.x * b.y - a.y * b.x);
+        const double want = total * weights[j] / weightSum - h;
+        sxx += gx * gx;
+        sxy += gx * gy;
+        syy += gy * gy;
+        rx += gx * want;
+        ry += gy * want;
+    }
+    const double mu = centroidWeight * 0.5 * (sxx + syy);
+    sxx += mu;
+    syy += mu;
+    const double det = sxx * syy - sxy * sxy;
+    if (!(det > 0)) {
+        return c;
+    }
+    return {o.x + (syy * rx - sxy * ry) / det, o.y + (sxx * ry - sxy * rx) / det};
+}
 
 } // namespace
 
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
-                     std::vector<Point>& points) {
+                     std::vector<Point>& points, bool isWeighted) {
     const std::uint32_t n = g.nodeCount();
     if (n < 8 || g.adjacency.size() != 6 * static_cast<std::size_t>(n) - 12) {
         return false;
@@ -158,6 +272,7 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
     std::uint32_t present = n;
     std::uint32_t levels = 0;
     std::vector<std::uint32_t> targets;
+    Holdings holdings;
     while (present > 40) {
         std::fill(isBlocked.begin(), isBlocked.end(), 0);
         const std::size_t before = removals.size();
@@ -182,8 +297,22 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
             if (apex == k) {
                 continue;
             }
-            removals.push_back({v, levels, around});
+            removals.push_back({v, levels, static_cast<std::uint32_t>(apex), around, {}});
             const std::vector<std::uint32_t>& ring = removals.back().around;
+            std::vector<double>& held = removals.back().held;
+            double hole = 1; // v itself
+            for (std::size_t j = 0; j < k && isWeighted; ++j) {
+                const auto it = holdings.find(triangle(v, ring[j], ring[(j + 1) % k]));
+                held.push_back(it == holdings.end() ? 0.0 : it->second);
+                hole += held.back();
+                if (it != holdings.end()) {
+                    holdings.erase(it);
+                }
+            }
+            for (std::size_t d = 1; d + 1 < k && isWeighted; ++d) {
+                holdings[triangle(ring[apex], ring[(apex + d) % k], ring[(apex + d + 1) % k])] =
+                    hole / static_cast<double>(k - 2);
+            }
             for (std::size_t j = 0; j < k; ++j) {
                 // The diagonals at n_j, in the order that runs from n_{j+1} to n_{j-1}.
                 targets.clear();
@@ -256,6 +385,8 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
 
     std::vector<Point> corners, kernel, scratch;
     std::vector<std::uint32_t> level;
+    std::vector<double> weights, star;
+    std::vector<std::size_t> weightStart;
     std::size_t k = removals.size();
     for (std::uint32_t l = levels; l-- > 0;) {
         level.clear();
@@ -279,6 +410,15 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
             }
             x[r.node] = centroidOf(kernel);
             isPresent[r.node] = 1;
+            for (std::size_t e = 1; e + 1 < d && isWeighted; ++e) {
+                holdings.erase(triangle(r.around[r.apex], r.around[(r.apex + e) % d],
+                                        r.around[(r.apex + e + 1) % d]));
+            }
+            for (std::size_t j = 0; j < r.held.size(); ++j) {
+                if (r.held[j] > 0) {
+                    holdings[triangle(r.node, r.around[j], r.around[(j + 1) % d])] = r.held[j];
+                }
+            }
         }
         // Every node present moves, not only the new ones and theirs: a deep level crowds
         // because the levels above left it too little room, which only they can give.
@@ -287,10 +427,24 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                 level.push_back(v);
             }
         }
+        // The rotations hold still while the level is smoothed: its star's weights are looked
+        // up once per node.
+        weightStart.assign(1, 0);
+        weights.clear();
+        for (const std::uint32_t v : level) {
+            const std::vector<std::uint32_t>& r = rot[v];
+            for (std::size_t j = 0; j < r.size() && isWeighted; ++j) {
+                const auto it = holdings.find(triangle(v, r[j], r[(j + 1) % r.size()]));
+                weights.push_back(OWN_SHARE + (it == holdings.end() ? 0.0 : it->second));
+            }
+            weightStart.push_back(weights.size());
+        }
         const std::size_t sweeps = std::min(
             MAX_SWEEPS, MIN_SWEEPS + MOVES_PER_LEVEL / std::max<std::size_t>(level.size(), 1));
+        const double centroidWeight = l < FINE_LEVELS ? FINE_CENTROID_WEIGHT : CENTROID_WEIGHT;
         for (std::size_t sweep = 0; sweep < sweeps; ++sweep) {
-            for (const std::uint32_t v : level) {
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                const std::uint32_t v = level[i];
                 if (rot[v].size() > MAX_KERNEL_DEGREE) {
                     continue;
                 }
@@ -300,7 +454,13 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                 }
                 if (kernelOf(corners, kernel, scratch)) {
                     const Point c = centroidOf(kernel);
-                    x[v] = {x[v].x + PULL * (c.x - x[v].x), x[v].y + PULL * (c.y - x[v].y)};
+                    star.assign(weights.begin() + static_cast<std::ptrdiff_t>(weightStart[i]),
+                                weights.begin() + static_cast<std::ptrdiff_t>(weightStart[i + 1]));
+                    const Point t =
+                        isWeighted ? clipToKernel(kernel, c,
+                                                  weightedTarget(corners, star, c, centroidWeight))
+                                   : c;
+                    x[v] = {x[v].x + PULL * (t.x - x[v].x), x[v].y + PULL * (t.y - x[v].y)};
                 }
             }
         }

@@ -358,11 +358,15 @@ TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
         const Prepared p = prepare(list);
         const detail::StressModel model = detail::stressLayout(p.g);
-        std::vector<Point> start;
-        ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start));
-        std::string why;
-        const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
-        EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
+        for (const bool isWeighted : {true, false}) {
+            SCOPED_TRACE(isWeighted ? "rooms by what they hold" : "rooms shared evenly");
+            std::vector<Point> start;
+            ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start,
+                                                isWeighted));
+            std::string why;
+            const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
+            EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
+        }
     }
     std::vector<Point> start;
     const Prepared grid = prepare(svl::test::grid(6, 6));
