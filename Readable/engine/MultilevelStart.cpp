@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -200,8 +199,8 @@ Point clipToKernel(const std::vector<Point>& kernel, const Point& c, const Point
 /// Where v's star of triangles (around v, corners in rotation order, `weights` per triangle)
 /// would share the star's area as the weights ask, kept toward the centroid c: the area of a
 /// triangle is linear in v's position, so this is a least-squares problem in two unknowns.
-Point weightedTarget(const std::vector<Point>& corners, const std::vector<double>& weights,
-                     const Point& c, double centroidWeight) {
+Point weightedTarget(const std::vector<Point>& corners, const double* weights, const Point& c,
+                     double centroidWeight) {
     const std::size_t k = corners.size();
     const Point o = c;
     double total = 0, weightSum = 0;
@@ -385,7 +384,7 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
 
     std::vector<Point> corners, kernel, scratch;
     std::vector<std::uint32_t> level;
-    std::vector<double> weights, star;
+    std::vector<double> weights;
     std::vector<std::size_t> weightStart;
     std::size_t k = removals.size();
     for (std::uint32_t l = levels; l-- > 0;) {
@@ -454,12 +453,12 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                 }
                 if (kernelOf(corners, kernel, scratch)) {
                     const Point c = centroidOf(kernel);
-                    star.assign(weights.begin() + static_cast<std::ptrdiff_t>(weightStart[i]),
-                                weights.begin() + static_cast<std::ptrdiff_t>(weightStart[i + 1]));
                     const Point t =
-                        isWeighted ? clipToKernel(kernel, c,
-                                                  weightedTarget(corners, star, c, centroidWeight))
-                                   : c;
+                        isWeighted
+                            ? clipToKernel(kernel, c,
+                                           weightedTarget(corners, weights.data() + weightStart[i],
+                                                          c, centroidWeight))
+                            : c;
                     x[v] = {x[v].x + PULL * (t.x - x[v].x), x[v].y + PULL * (t.y - x[v].y)};
                 }
             }
