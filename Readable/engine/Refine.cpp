@@ -507,9 +507,17 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         const std::size_t pairLimit =
             std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
         tree.spatialOrder(x, nodeOrder);
-        for (std::size_t i = 0; i < n && pairs.size() <= pairLimit; ++i) {
+        // Edges met but too far to bind cost a pass as much as pairs do. Around a hub of
+        // tens of thousands of spokes every node meets a share of them (a bipyramid from
+        // Kessan's drawing: seconds per pass, and every pass then ended over the pair
+        // limit); a pass over this limit ends there, moving nothing, as a crowded one does.
+        // No graph of the quality set, nor its speed cases, met half of it in any pass.
+        const std::size_t metLimit = 8 * pairLimit;
+        std::size_t met = 0;
+        for (std::size_t i = 0; i < n && pairs.size() <= pairLimit && met <= metLimit; ++i) {
             const std::uint32_t v = nodeOrder[i];
             tree.near(x[v], reach[v], [&](std::uint32_t e) {
+                ++met;
                 const std::uint32_t a = edges[e].a, b = edges[e].b;
                 if (a == v || b == v) {
                     return;
@@ -554,10 +562,10 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             });
         }
 
-        if (pairs.size() > pairLimit) {
+        if (pairs.size() > pairLimit || met > metLimit) {
             // Too crowded for the reach: memory stays linear, and the next try reaches less.
             crowdShare *= 0.5;
-            work += pairs.size();
+            work += met > metLimit ? met : pairs.size();
             if (work + tree.visits() > workBudget) {
                 break;
             }
