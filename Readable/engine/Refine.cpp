@@ -421,6 +421,9 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
+    // Passes in a row that met too many edges: a shorter reach barely thins the spokes met,
+    // so on the hub graphs every such pass was followed by more until the budget ran out.
+    std::uint32_t overMet = 0;
     // Settled when a checkpoint lowers the stress by under this share of the last one: grids
     // and meshes got there within 60 iterations and then spent the rest of the budget on
     // nothing, and a drawing whose stress the clearance push keeps raising is not worth more.
@@ -566,12 +569,14 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             // Too crowded for the reach: memory stays linear, and the next try reaches less.
             crowdShare *= 0.5;
             work += met > metLimit ? met : pairs.size();
-            if (work + tree.visits() > workBudget) {
+            overMet = met > metLimit ? overMet + 1 : 0;
+            if (work + tree.visits() > workBudget || overMet == 2) {
                 break;
             }
             continue;
         }
         crowdShare = std::min(1.0, crowdShare * 1.25);
+        overMet = 0;
 
         // Each step is cut so that no node closes more than SHARE of a gap toward an edge and
         // no edge end more than SHARE of it toward the node; sliding along or away is free.
