@@ -421,6 +421,9 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
     const std::uint32_t iterations = 300;
     constexpr std::uint32_t CHECK_EVERY = 30;
     std::uint32_t failures = 0;
+    // Passes in a row that met too many edges: a shorter reach barely thins the spokes met,
+    // so on the hub graphs every such pass was followed by more until the budget ran out.
+    std::uint32_t overMet = 0;
     // Settled when a checkpoint lowers the stress by under this share of the last one: grids
     // and meshes got there within 60 iterations and then spent the rest of the budget on
     // nothing, and a drawing whose stress the clearance push keeps raising is not worth more.
@@ -507,9 +510,17 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
         const std::size_t pairLimit =
             std::max<std::size_t>(8 * (static_cast<std::size_t>(n) + edges.size()), 1u << 18);
         tree.spatialOrder(x, nodeOrder);
-        for (std::size_t i = 0; i < n && pairs.size() <= pairLimit; ++i) {
+        // Edges met but too far to bind cost a pass as much as pairs do. Around a hub of
+        // tens of thousands of spokes every node meets a share of them (a bipyramid from
+        // Kessan's drawing: seconds per pass, and every pass then ended over the pair
+        // limit); a pass over this limit ends there, moving nothing, as a crowded one does.
+        // No graph of the quality set, nor its speed cases, met half of it in any pass.
+        const std::size_t metLimit = 8 * pairLimit;
+        std::size_t met = 0;
+        for (std::size_t i = 0; i < n && pairs.size() <= pairLimit && met <= metLimit; ++i) {
             const std::uint32_t v = nodeOrder[i];
             tree.near(x[v], reach[v], [&](std::uint32_t e) {
+                ++met;
                 const std::uint32_t a = edges[e].a, b = edges[e].b;
                 if (a == v || b == v) {
                     return;
@@ -554,16 +565,18 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
             });
         }
 
-        if (pairs.size() > pairLimit) {
+        if (pairs.size() > pairLimit || met > metLimit) {
             // Too crowded for the reach: memory stays linear, and the next try reaches less.
             crowdShare *= 0.5;
-            work += pairs.size();
-            if (work + tree.visits() > workBudget) {
+            work += met > metLimit ? met : pairs.size();
+            overMet = met > metLimit ? overMet + 1 : 0;
+            if (work + tree.visits() > workBudget || overMet == 2) {
                 break;
             }
             continue;
         }
         crowdShare = std::min(1.0, crowdShare * 1.25);
+        overMet = 0;
 
         // Each step is cut so that no node closes more than SHARE of a gap toward an edge and
         // no edge end more than SHARE of it toward the node; sliding along or away is free.
