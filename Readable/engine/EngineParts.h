@@ -2,6 +2,7 @@
 
 // The engine's stages, private to it: the barycentric start and the bounded refinement.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,20 @@ struct Darts {
     std::vector<std::uint32_t> faceStart; // a dart of each face
     std::vector<std::uint32_t> faceSize;
 };
+
+/// The point of segment ab nearest to v: its share t along ab (0 at a, 1 at b) and the offset
+/// (dx, dy) from v to it. Inline: the refinement asks for it once per nearby node-edge pair.
+struct SegmentFoot {
+    double t, dx, dy;
+    double squared() const { return dx * dx + dy * dy; }
+};
+inline SegmentFoot footOnSegment(const Point& v, const Point& a, const Point& b) {
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double len2 = ex * ex + ey * ey;
+    const double t =
+        std::clamp(len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0.0, 0.0, 1.0);
+    return {t, a.x + t * ex - v.x, a.y + t * ey - v.y};
+}
 
 /// Breadth-first hop distances from `source` into dist[0 .. n), UINT32_MAX where unreachable;
 /// `queue` is scratch, kept by the caller so repeated calls do not allocate. O(n + m).

@@ -528,13 +528,7 @@ RefineResult refine(const EmbeddedGraph& g, std::vector<Point> x, const PlaneChe
                 // Squared distances first: most edges found are too far to bind or to be
                 // pushed, and for them the gap is all that is needed, which a square root
                 // taken once per node gives as well.
-                const Point &pv = x[v], &pa = x[a], &pb = x[b];
-                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
-                const double len2 = ex * ex + ey * ey;
-                const double t = std::clamp(
-                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
-                const double qx = pa.x + t * ex, qy = pa.y + t * ey;
-                const double dx = qx - pv.x, dy = qy - pv.y;
+                const auto [t, dx, dy] = footOnSegment(x[v], x[a], x[b]);
                 const double d2 = dx * dx + dy * dy;
                 gap2[v] = std::min(gap2[v], d2);
                 gap2[a] = std::min(gap2[a], d2);
@@ -720,12 +714,7 @@ bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& 
                     return;
                 }
                 seen[e] = stamp + v;
-                const Point &pv = y[v], &pa = y[a], &pb = y[b];
-                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
-                const double len2 = ex * ex + ey * ey;
-                const double t = std::clamp(
-                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
-                const double dx = pa.x + t * ex - pv.x, dy = pa.y + t * ey - pv.y;
+                const auto [t, dx, dy] = footOnSegment(y[v], y[a], y[b]);
                 const double d = length(dx, dy);
                 if (d >= want[v] || d <= 0) {
                     return;
@@ -793,12 +782,7 @@ bool widenGaps(const EmbeddedGraph& g, std::vector<Point>& x, const PlaneCheck& 
                 if (bind <= 0) {
                     return;
                 }
-                const Point &pv = y[v], &pa = y[a], &pb = y[b];
-                const double ex = pb.x - pa.x, ey = pb.y - pa.y;
-                const double len2 = ex * ex + ey * ey;
-                const double t = std::clamp(
-                    len2 > 0 ? ((pv.x - pa.x) * ex + (pv.y - pa.y) * ey) / len2 : 0, 0.0, 1.0);
-                const double dx = pa.x + t * ex - pv.x, dy = pa.y + t * ey - pv.y;
+                const auto [t, dx, dy] = footOnSegment(y[v], y[a], y[b]);
                 const double d = length(dx, dy);
                 const double beyond = std::max(0.0, d - level * want[v]);
                 if (SHARE * beyond >= bind) {

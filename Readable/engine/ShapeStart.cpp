@@ -408,9 +408,10 @@ bool layeredStart(const EmbeddedGraph& g, const Darts& darts, const Layering& la
     // by a factor of four, not without bound (nested triangles: length std/mean 1.38 -> 1.19,
     // stress 0.666 -> 0.658). A weaker pull opens the hole wider and evens the lengths more
     // (0.5: 1.13), but squeezes the rings into a narrower band, and on nests of 200 rings the
-    // edges between them fell below a hundredth of the mean edge. Turning each ring against the next cannot do this: a ring
-    // must stay inside the one around it, which allows a turn of about half a spacing over the
-    // radius, and lengthens the edges between rings by a few percent.
+    // edges between them fell below a hundredth of the mean edge. Turning each ring against the
+    // next cannot do this: a ring must stay inside the one around it, which allows a turn of
+    // about half a spacing over the radius, and lengthens the edges between rings by a few
+    // percent.
     constexpr double HOLE_PULL = 0.9;
     const bool isOuterDeepest = s.outer[0] < n && level[s.outer[0]] > 0;
     const double depth = std::max(1u, *std::max_element(level.begin(), level.end()));

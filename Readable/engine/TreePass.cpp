@@ -32,15 +32,6 @@ namespace {
 constexpr double TWO_PI = 2 * std::numbers::pi;
 constexpr std::size_t VISIT_BUDGET = 2048;
 
-/// Squared.
-double distanceToSegment(const Point& v, const Point& a, const Point& b) {
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    const double len2 = ex * ex + ey * ey;
-    const double t =
-        std::clamp(len2 > 0 ? ((v.x - a.x) * ex + (v.y - a.y) * ey) / len2 : 0.0, 0.0, 1.0);
-    const double dx = a.x + t * ex - v.x, dy = a.y + t * ey - v.y;
-    return dx * dx + dy * dy;
-}
 
 double turn(const Point& a, const Point& b, const Point& c) {
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -263,7 +254,7 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
                         const double dx = x[w].x - c.x, dy = x[w].y - c.y;
                         least.pair = std::min(least.pair, dx * dx + dy * dy);
                         if (w != p) {
-                            least.edge = std::min(least.edge, distanceToSegment(x[w], pp, c));
+                            least.edge = std::min(least.edge, footOnSegment(x[w], pp, c).squared());
                         }
                     }
                 }
@@ -277,7 +268,7 @@ bool spreadLeaves(const EmbeddedGraph& g, std::vector<Point>& drawing, const Pla
                         std::max(a.y, b.y) < boxLoY || std::min(a.y, b.y) > boxHiY) {
                         continue;
                     }
-                    least.edge = std::min(least.edge, distanceToSegment(c, a, b));
+                    least.edge = std::min(least.edge, footOnSegment(c, a, b).squared());
                     if (ea[e] != p && eb[e] != p && meets(pp, c, a, b)) {
                         least.edge = 0;
                     }

@@ -68,17 +68,22 @@ double length(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-/// Stretches the drawing x of a triangulation, its smallest coordinates moved to 0, so that
-/// the frame's grid resolves its narrowest node-edge gap by a few units, as far as the grid's
-/// limit allows; leaves x as it is where the frame's own scale resolves it.
-void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x) {
+/// Over the darts, so each edge counts twice and the mean is the same.
+double meanEdge(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& x) {
     double total = 0;
     for (std::uint32_t p = 0; p < g.adjacency.size(); ++p) {
         const Point& a = x[darts.source[p]];
         const Point& b = x[g.adjacency[p]];
         total += length(a.x - b.x, a.y - b.y);
     }
-    const double mean = total / static_cast<double>(g.adjacency.size());
+    return total / static_cast<double>(g.adjacency.size());
+}
+
+/// Stretches the drawing x of a triangulation, its smallest coordinates moved to 0, so that
+/// the frame's grid resolves its narrowest node-edge gap by a few units, as far as the grid's
+/// limit allows; leaves x as it is where the frame's own scale resolves it.
+void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x) {
+    const double mean = meanEdge(g, darts, x);
     // In a plane triangulation the narrowest gap between a node and a foreign edge is the
     // lowest height of a face: every other node lies beyond the node's link.
     double narrowest = std::numeric_limits<double>::infinity();
@@ -152,13 +157,7 @@ bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector
         isOuter[darts.source[p]] = 1;
     }
 
-    double total = 0;
-    for (std::uint32_t p = 0; p < g.adjacency.size(); ++p) {
-        const Point& a = x[darts.source[p]];
-        const Point& b = x[g.adjacency[p]];
-        total += length(a.x - b.x, a.y - b.y);
-    }
-    const double mean = total / static_cast<double>(g.adjacency.size());
+    const double mean = meanEdge(g, darts, x);
     if (!(mean > 0)) {
         return false;
     }
