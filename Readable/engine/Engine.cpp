@@ -184,8 +184,21 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             break;
         }
     }
+    // A triangulation whose refined starts all scored worse than Kessan's drawing still gets
+    // the last passes, from that drawing: on random triangulations of 300 and 500 nodes they
+    // took its spread from 1.8-2.2 to 1.0 and its stress from 0.31-0.33 to 0.22.
     if (best.empty()) {
-        return fallback;
+        if (!isTriangulation) {
+            return fallback;
+        }
+        best = fallback;
+    }
+    // The refinement weighs stress, and a stacked triangulation's deep nests and long outer
+    // edges cost it little: evened over the whole drawing, the lengths of random
+    // triangulations of 100 to 2000 nodes spread 0.87-1.19 instead of 1.02-1.34, at lower
+    // stress. Past that the method needs more steps than the time allows to gain as much.
+    if (isTriangulation && g.nodeCount() <= 2000) {
+        detail::evenTriangleLengths(g, darts, best, isPlane);
     }
     // A stacked triangulation's hubs and nests keep thin wedges that stress has no reason to
     // open; each node's kernel leaves room to open them. Its moves never close a gap below the

@@ -219,4 +219,31 @@ struct PolishSettings {
 bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const PolishSettings& settings = {});
 
+/// Stretches the drawing x of a triangulation, its smallest coordinates moved to 0, so that
+/// the frame's grid resolves its narrowest node-edge gap by a few units, as far as the grid's
+/// limit allows; leaves x as it is where the frame's own scale resolves it. O(n + m).
+void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x);
+
+struct LengthSettings {
+    std::uint32_t iterations = 1000;
+    std::uint32_t memory = 8;
+    std::uint32_t patience = 200; // steps below the floors before the method gives up
+    double barrierWeight = 1;  // the faces' barrier, over the faces' mean
+    double edgeBarrier = 0.1;  // short edges' push back, over the edges' mean
+    double heightShare = 0.003;
+    double edgeShare = 0.02;
+    double firstStep = 1e-3;   // the first step's largest move, in mean edges
+    double tolerance = 1e-9;
+};
+
+/// For a triangulation drawn plane in x: lowers the spread of its edge lengths by moving all
+/// nodes at once (limited-memory BFGS on the squared spread plus barriers that keep every
+/// inner face turned and fat and push back on short edges). The result is the last step at
+/// which no face's height and no edge is below the drawing's own narrowest or the settings'
+/// shares of the mean edge, whichever is less, stretched for the grid as polishTriangulation
+/// does; it replaces x, and true is returned, only when it passes isPlane.
+/// O(iterations (n + m)).
+bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                         const PlaneCheck& isPlane, const LengthSettings& settings = {});
+
 } // namespace svl::readable::detail

@@ -79,9 +79,8 @@ double meanEdge(const EmbeddedGraph& g, const Darts& darts, const std::vector<Po
     return total / static_cast<double>(g.adjacency.size());
 }
 
-/// Stretches the drawing x of a triangulation, its smallest coordinates moved to 0, so that
-/// the frame's grid resolves its narrowest node-edge gap by a few units, as far as the grid's
-/// limit allows; leaves x as it is where the frame's own scale resolves it.
+} // namespace
+
 void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x) {
     const double mean = meanEdge(g, darts, x);
     // In a plane triangulation the narrowest gap between a node and a foreign edge is the
@@ -125,8 +124,6 @@ void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Poin
         p = {(p.x - left) * factor, (p.y - low) * factor};
     }
 }
-
-} // namespace
 
 bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const PolishSettings& settings) {

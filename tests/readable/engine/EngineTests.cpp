@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine.h"
@@ -486,6 +487,72 @@ TEST(ReadableEngine, PolishingATriangulationKeepsItPlaneAndOpensItsAngles) {
     const Prepared grid = prepare(svl::test::grid(6, 6));
     std::vector<Point> x = grid.fallback;
     EXPECT_FALSE(detail::polishTriangulation(grid.g, detail::traceFaces(grid.g), x, anything));
+    EXPECT_TRUE(isSameDrawing(x, grid.fallback));
+}
+
+/// The edge lengths' standard deviation over their mean, and the mean.
+std::pair<double, double> lengthSpread(const EdgeList& list, const std::vector<Point>& x) {
+    double sum = 0, squares = 0;
+    for (const auto& [a, b] : list.edges) {
+        const double l = std::hypot(x[a].x - x[b].x, x[a].y - x[b].y);
+        sum += l;
+        squares += l * l;
+    }
+    const double m = static_cast<double>(list.edges.size());
+    const double mean = sum / m;
+    return {std::sqrt(std::max(0.0, squares / m - mean * mean)) / mean, mean};
+}
+
+// Evening a triangulation's edge lengths keeps it plane with no check at all (every face keeps
+// its turn), lowers the spread, and closes no gap, relative to the mean edge, below the
+// narrowest (or 0.003 of the mean edge). Kessan's drawing, whose long edges span it, always
+// gains; the multilevel start, whose nests are deep, may have nothing to give within the
+// floors, and is then left as it is.
+TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
+    namespace detail = svl::readable::detail;
+    const auto anything = [](const std::vector<Point>&) { return true; };
+    const EdgeList lists[] = {
+        svl::test::planarFamily(Family::Triangulation, 400, 2),
+        stackedTriangulation(300, 3, false),
+        stackedTriangulation(60, 5, true),
+    };
+    for (const EdgeList& original : lists) {
+        const EdgeList list = svl::test::relabel(original, 7);
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
+        const Prepared p = prepare(list);
+        const detail::Darts darts = detail::traceFaces(p.g);
+        std::vector<std::vector<Point>> froms{p.fallback};
+        const detail::StressModel model = detail::stressLayout(p.g);
+        std::vector<Point> start;
+        std::string why;
+        if (detail::multilevelStart(p.g, darts, model.points, start) &&
+            svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) {
+            froms.push_back(start);
+        }
+        for (const auto& from : froms) {
+            std::vector<Point> x = from;
+            const bool isKessans = &from == &froms.front();
+            if (!detail::evenTriangleLengths(p.g, darts, x, anything)) {
+                EXPECT_FALSE(isKessans);
+                EXPECT_TRUE(isSameDrawing(x, from));
+                continue;
+            }
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, list, why, 1e6)) << why;
+            const auto [spread, mean] = lengthSpread(list, x);
+            const auto [fromSpread, fromMean] = lengthSpread(list, from);
+            EXPECT_LT(spread, fromSpread);
+            EXPECT_GE(narrowestGap(list, x) / mean,
+                      0.99 * std::min(narrowestGap(list, from) / fromMean, 0.003));
+        }
+        // A check that fails leaves the drawing as it was.
+        std::vector<Point> x = p.fallback;
+        EXPECT_FALSE(detail::evenTriangleLengths(p.g, darts, x,
+                                                 [](const std::vector<Point>&) { return false; }));
+        EXPECT_TRUE(isSameDrawing(x, p.fallback));
+    }
+    const Prepared grid = prepare(svl::test::grid(6, 6));
+    std::vector<Point> x = grid.fallback;
+    EXPECT_FALSE(detail::evenTriangleLengths(grid.g, detail::traceFaces(grid.g), x, anything));
     EXPECT_TRUE(isSameDrawing(x, grid.fallback));
 }
 
