@@ -232,6 +232,8 @@ struct LengthSettings {
     double edgeBarrier = 0.1;  // short edges' push back, over the edges' mean
     double heightShare = 0.003;
     double edgeShare = 0.02;
+    double pairShare = 0.02;
+    std::uint32_t pairEvery = 10; // steps between looks for the closest pair
     double firstStep = 1e-3;   // the first step's largest move, in mean edges
     double tolerance = 1e-9;
 };

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "EngineParts.h"
@@ -76,6 +77,68 @@ Faces innerFaces(const Darts& darts, const std::vector<Point>& x) {
     }
     return out;
 }
+
+/// The distance between the closest two of the points z (x and y in turn) when it is below r,
+/// else r: the points are hashed into cells of side r, and each is compared with those in its
+/// own cell and the eight around it. `cells` is scratch. O(n log n).
+double closestBelow(const std::vector<double>& z, double r,
+                    std::vector<std::pair<std::uint64_t, std::uint32_t>>& cells) {
+    const auto n = static_cast<std::uint32_t>(z.size() / 2);
+    auto cellOf = [r](double c) {
+        return static_cast<std::uint64_t>(std::clamp(std::floor(c / r) + 0x1p31, 1.0, 0x1p32 - 2));
+    };
+    cells.resize(n);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        cells[v] = {cellOf(z[2 * v]) << 32 | cellOf(z[2 * v + 1]), v};
+    }
+    std::sort(cells.begin(), cells.end());
+    double best = r * r;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        const std::uint64_t cx = cellOf(z[2 * v]), cy = cellOf(z[2 * v + 1]);
+        for (std::uint64_t x = cx - 1; x <= cx + 1; ++x) {
+            const auto from = std::lower_bound(cells.begin(), cells.end(),
+                                               std::make_pair(x << 32 | (cy - 1), 0u));
+            for (auto it = from; it != cells.end() && it->first <= (x << 32 | (cy + 1)); ++it) {
+                const std::uint32_t u = it->second;
+                if (u <= v) {
+                    continue; // each pair once
+                }
+                const double dx = z[2 * u] - z[2 * v], dy = z[2 * u + 1] - z[2 * v + 1];
+                best = std::min(best, dx * dx + dy * dy);
+            }
+        }
+    }
+    return std::sqrt(best);
+}
+
+/// A sum of logarithms taken as one product, its exponent split off every few factors so it
+/// neither overflows nor underflows (a factor is a length in mean edges or a face's shape
+/// ratio, far inside 1e±70): one logarithm per evaluation instead of one per edge and per
+/// face, which were a third of its time.
+class LogSum {
+public:
+    void add(double v) {
+        mantissa_ *= v;
+        if (++pending_ == 4) {
+            normalize();
+        }
+    }
+    double total() {
+        normalize();
+        return std::log(mantissa_) + static_cast<double>(exponent_) * 0.6931471805599453;
+    }
+
+private:
+    void normalize() {
+        int e = 0;
+        mantissa_ = std::frexp(mantissa_, &e);
+        exponent_ += e;
+        pending_ = 0;
+    }
+    double mantissa_ = 1;
+    std::int64_t exponent_ = 0;
+    std::uint32_t pending_ = 0;
+};
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
     double s = 0;
@@ -147,6 +210,11 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
     }
     const double heightFloor = std::min(settings.heightShare, 0.999 * narrowest);
     const double edgeFloor = std::min(settings.edgeShare, 0.999 * shortest / unit);
+    // Two nodes across a thin face come closer than either's edges: the closest pair is
+    // watched on its own. The coordinates are in mean edges here.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
+    const double pairFloor =
+        0.999 * closestBelow(z, settings.pairShare, cells);
     const double barrier = settings.barrierWeight / static_cast<double>(faceCount);
     const double edges = static_cast<double>(m);
     const double edgeBarrier = settings.edgeBarrier;
@@ -154,9 +222,11 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
     // The energy at z and its gradient into grad; infinite where a floor is crossed.
     std::vector<double> length(m);
     bool isAboveFloors = false; // of the point last evaluated
+    double lastMean = 1;        // of the point last evaluated
     double spread2 = 0;         // of the point last evaluated, squared
     auto energy = [&](const std::vector<double>& at, std::vector<double>& grad) {
         double sum = 0, squares = 0;
+        LogSum edgeLogs, faceLogs;
         for (std::size_t e = 0; e < m; ++e) {
             const double* a = &at[2 * ends[2 * e]];
             const double* b = &at[2 * ends[2 * e + 1]];
@@ -164,18 +234,21 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
             length[e] = l;
             sum += l;
             squares += l * l;
+            edgeLogs.add(l);
         }
         const double mean = sum / edges;
-        double shortest2 = std::numeric_limits<double>::infinity();
+        double shortestEdge = std::numeric_limits<double>::infinity();
         double narrowest2 = std::numeric_limits<double>::infinity();
         std::fill(grad.begin(), grad.end(), 0.0);
-        // d(m S2 / S1^2)/dl = 2 m (l / S1^2 - S2 / S1^3), spread along the edge.
+        // d(m S2 / S1^2)/dl = 2 m (l / S1^2 - S2 / S1^3); the edge barrier, the mean of
+        // -log(l / mean), adds edgeBarrier (1 / S1 - 1 / (m l)).
         const double k1 = 2 * edges / (sum * sum), k2 = 2 * edges * squares / (sum * sum * sum);
+        const double k3 = edgeBarrier / sum, k4 = edgeBarrier / edges;
         for (std::size_t e = 0; e < m; ++e) {
             const double l = length[e];
-            shortest2 = std::min(shortest2, l);
+            shortestEdge = std::min(shortestEdge, l);
             const std::uint32_t u = ends[2 * e], w = ends[2 * e + 1];
-            const double s = (k1 * l - k2) / l;
+            const double s = (k1 * l - k2 + k3 - k4 / l) / l;
             const double gx = s * (at[2 * u] - at[2 * w]), gy = s * (at[2 * u + 1] - at[2 * w + 1]);
             grad[2 * u] += gx;
             grad[2 * u + 1] += gy;
@@ -184,24 +257,7 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         }
         double value = edges * squares / (sum * sum) - 1;
         spread2 = value;
-        if (edgeBarrier > 0) {
-            // The mean of -log(l / mean) over the edges: short edges push back, the whole
-            // drawing's scale does not matter.
-            double logs = 0;
-            const double common = edgeBarrier / sum;
-            for (std::size_t e = 0; e < m; ++e) {
-                const double l = length[e];
-                logs += std::log(l);
-                const std::uint32_t u = ends[2 * e], w = ends[2 * e + 1];
-                const double sc = (common - edgeBarrier / (edges * l)) / l;
-                const double gx = sc * (at[2 * u] - at[2 * w]), gy = sc * (at[2 * u + 1] - at[2 * w + 1]);
-                grad[2 * u] += gx;
-                grad[2 * u + 1] += gy;
-                grad[2 * w] -= gx;
-                grad[2 * w + 1] -= gy;
-            }
-            value += edgeBarrier * (std::log(mean) - logs / edges);
-        }
+        value += edgeBarrier * (std::log(mean) - edgeLogs.total() / edges);
         for (std::size_t f = 0; f < faceCount; ++f) {
             const std::uint32_t ia = faces.corners[3 * f], ib = faces.corners[3 * f + 1],
                                 ic = faces.corners[3 * f + 2];
@@ -217,7 +273,7 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
             }
             narrowest2 = std::min(narrowest2, doubled * doubled / std::max({ab, bc, ca}));
             const double q = ab + bc + ca;
-            value += barrier * std::log(q / doubled);
+            faceLogs.add(q / doubled);
             // d/d(corner) of log q - log(doubled area).
             const double sa = -barrier / doubled, sq = 2 * barrier / q;
             grad[2 * ia] += sa * (by - cy) + sq * (2 * ax - bx - cx);
@@ -227,7 +283,10 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
             grad[2 * ic] += sa * (ay - by) + sq * (2 * cx - ax - bx);
             grad[2 * ic + 1] += sa * (bx - ax) + sq * (2 * cy - ay - by);
         }
-        isAboveFloors = shortest2 >= edgeFloor * mean && narrowest2 >= heightFloor * heightFloor * mean * mean;
+        value += barrier * faceLogs.total();
+        isAboveFloors = shortestEdge >= edgeFloor * mean &&
+                        narrowest2 >= heightFloor * heightFloor * mean * mean;
+        lastMean = mean;
         return value;
     };
 
@@ -315,7 +374,10 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         grad.swap(trialGrad);
         const double gain = value - trialValue;
         value = trialValue;
-        if (isAboveFloors && spread2 < startSpread2) {
+        // The pair search costs a sort; the floors, free with the energy, go first.
+        if (isAboveFloors && spread2 < startSpread2 &&
+            (it % settings.pairEvery == 0 || it + 1 == settings.iterations) &&
+            closestBelow(z, pairFloor * lastMean, cells) >= pairFloor * lastMean) {
             kept = z;
             keptAt = it;
         } else if (it - keptAt > settings.patience) {
