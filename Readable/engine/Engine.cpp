@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -33,6 +34,23 @@ bool isWellFormed(const EmbeddedGraph& g, const std::vector<Point>& fallback) {
     return true;
 }
 
+/// The edge lengths' standard deviation over their mean. O(m).
+double lengthSpread(const EmbeddedGraph& g, const std::vector<Point>& x) {
+    double sum = 0, squares = 0;
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+            const Point& a = x[v];
+            const Point& b = x[g.adjacency[p]];
+            const double l = std::hypot(a.x - b.x, a.y - b.y);
+            sum += l;
+            squares += l * l;
+        }
+    }
+    const double darts = static_cast<double>(g.adjacency.size());
+    const double mean = sum / darts;
+    return mean > 0 ? std::sqrt(std::max(0.0, squares / darts - mean * mean)) / mean : 0;
+}
+
 } // namespace
 
 std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Point>& fallback,
@@ -47,6 +65,16 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     // a reader's eye (and the quality benchmark) does; the refinement's own sparse stress
     // weighs regions, not pairs, and ranked Kessan's crowded drawings too well.
     double bestStress = detail::modelStress(g, model, fallback);
+    double bestSpread = lengthSpread(g, fallback);
+    // The model's stress comes from a few dozen far-apart sources and misjudges by a few
+    // percent: on a random triangulation of 2000 nodes it ranked a refined Kessan drawing 2%
+    // below a refined multilevel one, which over all pairs ended 6% lower, at half the
+    // spread. Within that much, the more even drawing is taken.
+    constexpr double STRESS_TIE = 0.04;
+    auto isBetter = [&](double stress, double spread) {
+        return stress < bestStress * (1 - STRESS_TIE) ||
+               (stress < bestStress * (1 + STRESS_TIE) && spread < bestSpread);
+    };
     std::vector<Point> best;
 
     // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
@@ -105,6 +133,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             if (isPlane(start)) {
                 if (stress < bestStress) {
                     bestStress = stress;
+                    bestSpread = lengthSpread(g, start);
                     best = start;
                 }
                 add(std::move(start));
@@ -130,6 +159,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             } else if (const double stress = detail::modelStress(g, model, start);
                        stress < bestStress) {
                 bestStress = stress;
+                bestSpread = lengthSpread(g, start);
                 best = std::move(start);
                 hasMultilevel = true;
             }
@@ -176,8 +206,10 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             continue;
         }
         const double stress = detail::modelStress(g, model, refined.points);
-        if (stress < bestStress) {
+        const double spread = lengthSpread(g, refined.points);
+        if (isBetter(stress, spread)) {
             bestStress = stress;
+            bestSpread = spread;
             best = std::move(refined.points);
         }
         if (++verified == tries) {
