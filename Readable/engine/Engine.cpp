@@ -147,10 +147,14 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // nothing; on a random triangulation of 10^5 nodes they close below the grid, and a
         // second start and check there nearly doubled the time: past 20000 nodes the rooms are
         // shared evenly, below that the even form is what is tried when the other fails.
+        // A start taken as it is gets its levels' lengths evened as they are drawn back: on
+        // random triangulations of 3000 to 8000 nodes that took their final spread from
+        // 1.36-1.63 to 1.24-1.49 and their stress down by 6-15%, for a tenth of a second at 5000.
         bool hasMultilevel = false;
         const bool isWeighted = g.nodeCount() <= 20000;
+        const std::uint32_t levelSteps = g.nodeCount() > 2000 ? 100 : 0;
         if (isTriangulation &&
-            ((detail::multilevelStart(g, darts, model.points, start, isWeighted) &&
+            ((detail::multilevelStart(g, darts, model.points, start, isWeighted, levelSteps) &&
               isPlane(start)) ||
              (isWeighted && detail::multilevelStart(g, darts, model.points, start, false) &&
               isPlane(start)))) {
@@ -228,9 +232,13 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     // The refinement weighs stress, and a stacked triangulation's deep nests and long outer
     // edges cost it little: evened over the whole drawing, the lengths of random
     // triangulations of 100 to 2000 nodes spread 0.87-1.19 instead of 1.02-1.34, at lower
-    // stress. Past that the method needs more steps than the time allows to gain as much.
-    if (isTriangulation && g.nodeCount() <= 2000) {
-        detail::evenTriangleLengths(g, darts, best, isPlane);
+    // stress. Past that the method needs more steps than the time allows to gain as much on
+    // its own; after a start whose levels were evened, a few steps keep its closest pairs
+    // from closing (the edge barrier pushes the shortest edges apart).
+    if (isTriangulation && g.nodeCount() <= 20000) {
+        detail::LengthSettings settings;
+        settings.iterations = g.nodeCount() <= 2000 ? 1000 : 100;
+        detail::evenTriangleLengths(g, darts, best, isPlane, settings);
     }
     // A stacked triangulation's hubs and nests keep thin wedges that stress has no reason to
     // open; each node's kernel leaves room to open them. Its moves never close a gap below the

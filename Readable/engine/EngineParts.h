@@ -120,8 +120,11 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
 /// but the point, drawn toward it, where the triangles around it share their area as the
 /// nodes still to come inside them ask (deep nests get room early, empty wedges shrink);
 /// that starves empty triangles, so where it fails the check the even form may still pass.
+/// With `levelSteps` as well, every weighted level but the finest gets that many steps of
+/// evenLevelLengths after it is smoothed: O(levelSteps (n + m) levels) more.
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
-                     std::vector<Point>& points, bool isWeighted = true);
+                     std::vector<Point>& points, bool isWeighted = true,
+                     std::uint32_t levelSteps = 0);
 
 /// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
 /// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the
@@ -228,13 +231,13 @@ struct LengthSettings {
     std::uint32_t iterations = 1000;
     std::uint32_t memory = 8;
     std::uint32_t patience = 200; // steps below the floors before the method gives up
-    double barrierWeight = 1;  // the faces' barrier, over the faces' mean
-    double edgeBarrier = 0.1;  // short edges' push back, over the edges' mean
+    double barrierWeight = 1;     // the faces' barrier, over the faces' mean
+    double edgeBarrier = 0.1;     // short edges' push back, over the edges' mean
     double heightShare = 0.003;
     double edgeShare = 0.02;
     double pairShare = 0.02;
     std::uint32_t pairEvery = 10; // steps between looks for the closest pair
-    double firstStep = 1e-3;   // the first step's largest move, in mean edges
+    double firstStep = 1e-3;      // the first step's largest move, in mean edges
     double tolerance = 1e-9;
 };
 
@@ -247,5 +250,12 @@ struct LengthSettings {
 /// O(iterations (n + m)).
 bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const LengthSettings& settings = {});
+
+/// The same for a level of the multilevel start, drawn plane in x: face f of `darts` stands
+/// for the edges that holding[f] nodes still to come inside it will bring, the floors are not
+/// watched, and the method's last point replaces x, neither stretched nor checked. True when
+/// it moved.
+bool evenLevelLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                      const std::vector<double>& holding, const LengthSettings& settings);
 
 } // namespace svl::readable::detail

@@ -234,10 +234,32 @@ Point weightedTarget(const std::vector<Point>& corners, const double* weights, c
     return {o.x + (syy * rx - sxy * ry) / det, o.y + (sxx * ry - sxy * rx) / det};
 }
 
+/// The graph of the nodes present, numbered in order (local[v] for node v, nodes the other
+/// way), its rotations those of `rot`.
+EmbeddedGraph presentGraph(const Rotations& rot, const std::vector<char>& isPresent,
+                           std::vector<std::uint32_t>& local, std::vector<std::uint32_t>& nodes) {
+    nodes.clear();
+    for (std::uint32_t v = 0; v < isPresent.size(); ++v) {
+        if (isPresent[v] != 0) {
+            local[v] = static_cast<std::uint32_t>(nodes.size());
+            nodes.push_back(v);
+        }
+    }
+    EmbeddedGraph present;
+    present.offsets.assign(nodes.size() + 1, 0);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        for (const std::uint32_t u : rot[nodes[i]]) {
+            present.adjacency.push_back(local[u]);
+        }
+        present.offsets[i + 1] = static_cast<std::uint32_t>(present.adjacency.size());
+    }
+    return present;
+}
+
 } // namespace
 
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
-                     std::vector<Point>& points, bool isWeighted) {
+                     std::vector<Point>& points, bool isWeighted, std::uint32_t levelSteps) {
     const std::uint32_t n = g.nodeCount();
     if (n < 8 || g.adjacency.size() != 6 * static_cast<std::size_t>(n) - 12) {
         return false;
@@ -347,28 +369,18 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
     // The coarsest graph, drawn with the same outer face.
     std::vector<std::uint32_t> local(n, UINT32_MAX);
     std::vector<std::uint32_t> coarseNodes;
-    for (std::uint32_t v = 0; v < n; ++v) {
-        if (isPresent[v] != 0) {
-            local[v] = static_cast<std::uint32_t>(coarseNodes.size());
-            coarseNodes.push_back(v);
-        }
-    }
-    EmbeddedGraph coarse;
-    coarse.offsets.assign(coarseNodes.size() + 1, 0);
+    const EmbeddedGraph coarse = presentGraph(rot, isPresent, local, coarseNodes);
     std::vector<Point> coarseModel(coarseNodes.size());
     std::uint32_t coarseOuterDart = UINT32_MAX;
     const std::uint32_t outerFrom = darts.source[outerDart];
     const std::uint32_t outerTo = g.adjacency[outerDart];
     for (std::uint32_t i = 0; i < coarseNodes.size(); ++i) {
-        const std::uint32_t v = coarseNodes[i];
-        coarseModel[i] = model[v];
-        for (const std::uint32_t u : rot[v]) {
-            if (v == outerFrom && u == outerTo) {
-                coarseOuterDart = static_cast<std::uint32_t>(coarse.adjacency.size());
+        coarseModel[i] = model[coarseNodes[i]];
+        for (std::uint32_t p = coarse.offsets[i]; p < coarse.offsets[i + 1]; ++p) {
+            if (coarseNodes[i] == outerFrom && coarseNodes[coarse.adjacency[p]] == outerTo) {
+                coarseOuterDart = p;
             }
-            coarse.adjacency.push_back(local[u]);
         }
-        coarse.offsets[i + 1] = static_cast<std::uint32_t>(coarse.adjacency.size());
     }
     const Darts coarseDarts = traceFaces(coarse);
     std::vector<Point> coarseDrawing;
@@ -460,6 +472,35 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                                                           c, centroidWeight))
                             : c;
                     x[v] = {x[v].x + PULL * (t.x - x[v].x), x[v].y + PULL * (t.y - x[v].y)};
+                }
+            }
+        }
+        // The levels above the finest have their lengths evened with the nodes still to come
+        // counted in (see evenLevelLengths): the long edges and the room the nests will need
+        // are fixed there, on graphs a fraction of the size, where a step costs a fraction of
+        // one on the whole graph and the method moves what a pass over the finest level alone
+        // reaches only after many more steps. Only weighted rooms know what is to come.
+        if (isWeighted && levelSteps > 0 && l > 0) {
+            std::vector<std::uint32_t> nodes;
+            const EmbeddedGraph lg = presentGraph(rot, isPresent, local, nodes);
+            const Darts ld = traceFaces(lg);
+            std::vector<double> held(ld.faceStart.size(), 0);
+            for (std::uint32_t f = 0; f < ld.faceStart.size(); ++f) {
+                const std::uint32_t p = ld.faceStart[f];
+                const auto it =
+                    holdings.find(triangle(nodes[ld.source[p]], nodes[ld.source[ld.next[p]]],
+                                           nodes[ld.source[ld.next[ld.next[p]]]]));
+                held[f] = it == holdings.end() ? 0.0 : it->second;
+            }
+            std::vector<Point> lx(nodes.size());
+            for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+                lx[i] = x[nodes[i]];
+            }
+            LengthSettings ls;
+            ls.iterations = levelSteps;
+            if (evenLevelLengths(lg, ld, lx, held, ls)) {
+                for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+                    x[nodes[i]] = lx[i];
                 }
             }
         }

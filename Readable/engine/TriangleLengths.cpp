@@ -38,6 +38,7 @@ namespace {
 
 struct Faces {
     std::vector<std::uint32_t> corners; // three per inner face, each turning the positive way
+    std::vector<std::uint32_t> ids;     // the face of the darts each is
 };
 
 /// The inner faces of a plane drawing x of a triangulation, turned positive; empty when x has
@@ -74,6 +75,7 @@ Faces innerFaces(const Darts& darts, const std::vector<Point>& x) {
             std::swap(a, c);
         }
         out.corners.insert(out.corners.end(), {a, b, c});
+        out.ids.push_back(f);
     }
     return out;
 }
@@ -148,10 +150,14 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
     return s;
 }
 
-} // namespace
-
-bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
-                         const PlaneCheck& isPlane, const LengthSettings& settings) {
+/// The pass itself. With `isPlane` null it serves a level of the multilevel start: each face
+/// f of the darts stands for 3 holding[f] edges more, those the nodes still to come inside it
+/// will bring, as long as an even triangulation of its area into 2 holding[f] + 1 triangles
+/// gives them; no floor is watched, the last point is taken, and it is neither stretched nor
+/// checked (the start's drawing is, at the end).
+bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                 const PlaneCheck* isPlane, const std::vector<double>* holding,
+                 const LengthSettings& settings) {
     const std::uint32_t n = g.nodeCount();
     if (n < 4 || g.adjacency.size() != 6 * static_cast<std::size_t>(n) - 12 ||
         settings.iterations == 0) {
@@ -160,6 +166,15 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
     const Faces faces = innerFaces(darts, x);
     if (faces.corners.empty()) {
         return false;
+    }
+    // The faces that stand for edges to come, and how many.
+    std::vector<std::uint32_t> heldFaces;
+    std::vector<double> heldEdges;
+    for (std::size_t f = 0; holding != nullptr && f < faces.ids.size(); ++f) {
+        if ((*holding)[faces.ids[f]] > 0) {
+            heldFaces.push_back(static_cast<std::uint32_t>(f));
+            heldEdges.push_back(3 * (*holding)[faces.ids[f]]);
+        }
     }
     std::vector<std::uint32_t> ends; // two per edge
     ends.reserve(g.adjacency.size());
@@ -174,7 +189,8 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
 
     // Coordinates relative to the drawing's corner in units of its mean edge, so the energy's
     // terms and the method's first step have one scale whatever the input's.
-    double left = x[0].x, low = x[0].y, total = 0, shortest = std::numeric_limits<double>::infinity();
+    double left = x[0].x, low = x[0].y, total = 0,
+           shortest = std::numeric_limits<double>::infinity();
     for (const Point& p : x) {
         left = std::min(left, p.x);
         low = std::min(low, p.y);
@@ -202,10 +218,10 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         const double* b = &z[2 * faces.corners[3 * f + 1]];
         const double* c = &z[2 * faces.corners[3 * f + 2]];
         const double doubled = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-        const double longest = std::sqrt(std::max(
-            {(a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]),
-             (b[0] - c[0]) * (b[0] - c[0]) + (b[1] - c[1]) * (b[1] - c[1]),
-             (c[0] - a[0]) * (c[0] - a[0]) + (c[1] - a[1]) * (c[1] - a[1])}));
+        const double longest =
+            std::sqrt(std::max({(a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]),
+                                (b[0] - c[0]) * (b[0] - c[0]) + (b[1] - c[1]) * (b[1] - c[1]),
+                                (c[0] - a[0]) * (c[0] - a[0]) + (c[1] - a[1]) * (c[1] - a[1])}));
         narrowest = std::min(narrowest, doubled / longest);
     }
     const double heightFloor = std::min(settings.heightShare, 0.999 * narrowest);
@@ -213,11 +229,16 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
     // Two nodes across a thin face come closer than either's edges: the closest pair is
     // watched on its own. The coordinates are in mean edges here.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
-    const double pairFloor =
-        0.999 * closestBelow(z, settings.pairShare, cells);
+    const double pairFloor = 0.999 * closestBelow(z, settings.pairShare, cells);
     const double barrier = settings.barrierWeight / static_cast<double>(faceCount);
-    const double edges = static_cast<double>(m);
+    double edges = static_cast<double>(m);
+    for (const double e : heldEdges) {
+        edges += e;
+    }
     const double edgeBarrier = settings.edgeBarrier;
+    // A held face's edges to come, each sqrt(2 doubled area / (sqrt 3 (2 h + 1))) long.
+    std::vector<double> heldLength(heldFaces.size()), heldDoubled(heldFaces.size());
+    constexpr double SQRT3 = 1.7320508075688772;
 
     // The energy at z and its gradient into grad; infinite where a floor is crossed.
     std::vector<double> length(m);
@@ -230,11 +251,30 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         for (std::size_t e = 0; e < m; ++e) {
             const double* a = &at[2 * ends[2 * e]];
             const double* b = &at[2 * ends[2 * e + 1]];
-            const double l = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
+            const double l =
+                std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
             length[e] = l;
             sum += l;
             squares += l * l;
             edgeLogs.add(l);
+        }
+        double heldLogs = 0;
+        for (std::size_t i = 0; i < heldFaces.size(); ++i) {
+            const std::uint32_t f = heldFaces[i];
+            const double* a = &at[2 * faces.corners[3 * f]];
+            const double* b = &at[2 * faces.corners[3 * f + 1]];
+            const double* c = &at[2 * faces.corners[3 * f + 2]];
+            const double doubled = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            if (!(doubled > 0)) {
+                return std::numeric_limits<double>::infinity();
+            }
+            const double h = heldEdges[i] / 3;
+            const double l = std::sqrt(2 * doubled / (SQRT3 * (2 * h + 1)));
+            heldDoubled[i] = doubled;
+            heldLength[i] = l;
+            sum += heldEdges[i] * l;
+            squares += heldEdges[i] * l * l;
+            heldLogs += heldEdges[i] * std::log(l);
         }
         const double mean = sum / edges;
         double shortestEdge = std::numeric_limits<double>::infinity();
@@ -257,7 +297,25 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         }
         double value = edges * squares / (sum * sum) - 1;
         spread2 = value;
-        value += edgeBarrier * (std::log(mean) - edgeLogs.total() / edges);
+        value += edgeBarrier * (std::log(mean) - (edgeLogs.total() + heldLogs) / edges);
+        // A held face's edges grow with the square root of its area: dl/d(doubled) = l / (2
+        // doubled), along the area's own gradient at each corner.
+        for (std::size_t i = 0; i < heldFaces.size(); ++i) {
+            const std::uint32_t f = heldFaces[i];
+            const std::uint32_t ia = faces.corners[3 * f], ib = faces.corners[3 * f + 1],
+                                ic = faces.corners[3 * f + 2];
+            const double l = heldLength[i];
+            const double sa = heldEdges[i] * (k1 * l - k2 + k3 - k4 / l) * l / (2 * heldDoubled[i]);
+            const double ax = at[2 * ia], ay = at[2 * ia + 1];
+            const double bx = at[2 * ib], by = at[2 * ib + 1];
+            const double cx = at[2 * ic], cy = at[2 * ic + 1];
+            grad[2 * ia] += sa * (by - cy);
+            grad[2 * ia + 1] += sa * (cx - bx);
+            grad[2 * ib] += sa * (cy - ay);
+            grad[2 * ib + 1] += sa * (ax - cx);
+            grad[2 * ic] += sa * (ay - by);
+            grad[2 * ic + 1] += sa * (bx - ax);
+        }
         for (std::size_t f = 0; f < faceCount; ++f) {
             const std::uint32_t ia = faces.corners[3 * f], ib = faces.corners[3 * f + 1],
                                 ic = faces.corners[3 * f + 2];
@@ -305,6 +363,7 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
     const double startSpread2 = spread2;
     std::vector<double> kept;
     std::uint32_t keptAt = 0;
+    bool hasMoved = false;
     std::uint32_t stored = 0, newest = 0;
     for (std::uint32_t it = 0; it < settings.iterations; ++it) {
         dir = grad;
@@ -374,10 +433,12 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
         grad.swap(trialGrad);
         const double gain = value - trialValue;
         value = trialValue;
-        // The pair search costs a sort; the floors, free with the energy, go first.
-        if (isAboveFloors && spread2 < startSpread2 &&
-            (it % settings.pairEvery == 0 || it + 1 == settings.iterations) &&
-            closestBelow(z, pairFloor * lastMean, cells) >= pairFloor * lastMean) {
+        if (isPlane == nullptr) {
+            hasMoved = true; // a level takes its last point
+        } else if (isAboveFloors && spread2 < startSpread2 &&
+                   (it % settings.pairEvery == 0 || it + 1 == settings.iterations) &&
+                   closestBelow(z, pairFloor * lastMean, cells) >= pairFloor * lastMean) {
+            // The pair search costs a sort; the floors, free with the energy, go first.
             kept = z;
             keptAt = it;
         } else if (it - keptAt > settings.patience) {
@@ -387,20 +448,39 @@ bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector
             break;
         }
     }
-    if (kept.empty()) {
+    if (isPlane != nullptr) {
+        if (kept.empty()) {
+            return false;
+        }
+        z.swap(kept);
+    } else if (!hasMoved) {
         return false;
     }
-    z.swap(kept);
     std::vector<Point> out(n);
     for (std::uint32_t v = 0; v < n; ++v) {
         out[v] = {left + z[2 * v] * unit, low + z[2 * v + 1] * unit};
     }
-    stretchForGrid(g, darts, out);
-    if (!isPlane(out)) {
-        return false;
+    if (isPlane != nullptr) {
+        stretchForGrid(g, darts, out);
+        if (!(*isPlane)(out)) {
+            return false;
+        }
     }
     x = std::move(out);
     return true;
+}
+
+} // namespace
+
+bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                         const PlaneCheck& isPlane, const LengthSettings& settings) {
+    return evenLengths(g, darts, x, &isPlane, nullptr, settings);
+}
+
+bool evenLevelLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
+                      const std::vector<double>& holding, const LengthSettings& settings) {
+    return holding.size() == darts.faceStart.size() &&
+           evenLengths(g, darts, x, nullptr, &holding, settings);
 }
 
 } // namespace svl::readable::detail

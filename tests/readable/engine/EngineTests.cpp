@@ -359,11 +359,15 @@ TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
         const Prepared p = prepare(list);
         const detail::StressModel model = detail::stressLayout(p.g);
-        for (const bool isWeighted : {true, false}) {
-            SCOPED_TRACE(isWeighted ? "rooms by what they hold" : "rooms shared evenly");
+        // Rooms by what they hold, with and without the levels' lengths evened; shared evenly.
+        for (const auto& [isWeighted, levelSteps] :
+             {std::pair{true, 0u}, std::pair{true, 50u}, std::pair{false, 0u}}) {
+            SCOPED_TRACE((isWeighted ? "rooms by what they hold, level steps "
+                                     : "rooms shared evenly, level steps ") +
+                         std::to_string(levelSteps));
             std::vector<Point> start;
             ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start,
-                                                isWeighted));
+                                                isWeighted, levelSteps));
             std::string why;
             const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
             EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
@@ -554,6 +558,54 @@ TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
     std::vector<Point> x = grid.fallback;
     EXPECT_FALSE(detail::evenTriangleLengths(grid.g, detail::traceFaces(grid.g), x, anything));
     EXPECT_TRUE(isSameDrawing(x, grid.fallback));
+}
+
+// On a level of the multilevel start a face stands for the edges its nodes to come will
+// bring: the more it holds, the more of the drawing's area it gets, every face still turned
+// the same way (no check is run there). Holdings that do not match the faces are refused.
+TEST(ReadableEngine, EvenedLevelsGiveRoomToWhatFacesHold) {
+    namespace detail = svl::readable::detail;
+    const EdgeList list =
+        svl::test::relabel(svl::test::planarFamily(Family::Triangulation, 200, 3), 7);
+    const Prepared p = prepare(list);
+    const detail::Darts darts = detail::traceFaces(p.g);
+    const auto faces = darts.faceStart.size();
+    auto doubledArea = [&](const std::vector<Point>& x, std::size_t f) {
+        const std::uint32_t d = darts.faceStart[f];
+        const Point& a = x[darts.source[d]];
+        const Point& b = x[darts.source[darts.next[d]]];
+        const Point& c = x[darts.source[darts.next[darts.next[d]]]];
+        return std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+    };
+    // The face held: any inner one (the largest is the outer face).
+    std::size_t largest = 0;
+    for (std::size_t f = 1; f < faces; ++f) {
+        if (doubledArea(p.fallback, f) > doubledArea(p.fallback, largest)) {
+            largest = f;
+        }
+    }
+    const std::size_t held = largest == 0 ? 1 : 0;
+    detail::LengthSettings settings;
+    settings.iterations = 200;
+    double share[2] = {0, 0};
+    for (const double holding : {0.0, 300.0}) {
+        std::vector<double> holdings(faces, 0.0);
+        holdings[held] = holding;
+        std::vector<Point> x = p.fallback;
+        ASSERT_TRUE(detail::evenLevelLengths(p.g, darts, x, holdings, settings));
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, list, why, 1e6)) << why;
+        double total = 0;
+        for (std::size_t f = 0; f < faces; ++f) {
+            total += doubledArea(x, f);
+        }
+        share[holding > 0] = doubledArea(x, held) / total;
+    }
+    EXPECT_GT(share[1], 10 * share[0]);
+    std::vector<Point> x = p.fallback;
+    EXPECT_FALSE(
+        detail::evenLevelLengths(p.g, darts, x, std::vector<double>(faces - 1, 0.0), settings));
+    EXPECT_TRUE(isSameDrawing(x, p.fallback));
 }
 
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
