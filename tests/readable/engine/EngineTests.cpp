@@ -442,6 +442,44 @@ double extentOf(const std::vector<Point>& x) {
     return std::max(right - left, high - low);
 }
 
+/// A triangulation's drawings for a last pass to start from: Kessan's first, then the
+/// multilevel start where it survives the grid.
+struct PassStarts {
+    Prepared p;
+    svl::readable::detail::Darts darts;
+    std::vector<std::vector<Point>> froms;
+};
+
+PassStarts passStarts(const EdgeList& list) {
+    namespace detail = svl::readable::detail;
+    PassStarts out{prepare(list), {}, {}};
+    out.darts = detail::traceFaces(out.p.g);
+    out.froms.push_back(out.p.fallback);
+    const detail::StressModel model = detail::stressLayout(out.p.g);
+    std::vector<Point> start;
+    std::string why;
+    if (detail::multilevelStart(out.p.g, out.darts, model.points, start) &&
+        svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) {
+        out.froms.push_back(start);
+    }
+    return out;
+}
+
+/// What each last pass for triangulations promises beside its aim: a check that fails leaves
+/// the drawing as it was, and a graph that is no triangulation is left alone.
+template <typename Pass>
+void expectLeftAloneWhenItCannot(const PassStarts& starts, const Pass& pass) {
+    std::vector<Point> x = starts.p.fallback;
+    EXPECT_FALSE(
+        pass(starts.p.g, starts.darts, x, [](const std::vector<Point>&) { return false; }));
+    EXPECT_TRUE(isSameDrawing(x, starts.p.fallback));
+    const Prepared grid = prepare(svl::test::grid(6, 6));
+    x = grid.fallback;
+    EXPECT_FALSE(pass(grid.g, svl::readable::detail::traceFaces(grid.g), x,
+                      [](const std::vector<Point>&) { return true; }));
+    EXPECT_TRUE(isSameDrawing(x, grid.fallback));
+}
+
 // The last pass for triangulations keeps the drawing plane by its kernel rule alone, opens
 // angles, and closes no gap below the narrowest (or a fiftieth of the mean edge); its stretch
 // is uniform, and the outer triangle, which holds the whole drawing, does not move, so the
@@ -459,16 +497,11 @@ TEST(ReadableEngine, PolishingATriangulationKeepsItPlaneAndOpensItsAngles) {
     for (const EdgeList& original : lists) {
         const EdgeList list = svl::test::relabel(original, 7);
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
-        const Prepared p = prepare(list);
-        const detail::Darts darts = detail::traceFaces(p.g);
-        std::vector<std::vector<Point>> froms{p.fallback};
-        const detail::StressModel model = detail::stressLayout(p.g);
-        std::vector<Point> start;
+        const PassStarts starts = passStarts(list);
+        const Prepared& p = starts.p;
+        const detail::Darts& darts = starts.darts;
+        const std::vector<std::vector<Point>>& froms = starts.froms;
         std::string why;
-        if (detail::multilevelStart(p.g, darts, model.points, start) &&
-            svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) {
-            froms.push_back(start);
-        }
         for (const auto& from : froms) {
             std::vector<Point> x = from;
             ASSERT_TRUE(detail::polishTriangulation(p.g, darts, x, anything));
@@ -482,16 +515,9 @@ TEST(ReadableEngine, PolishingATriangulationKeepsItPlaneAndOpensItsAngles) {
                                           0.02 * total / static_cast<double>(list.edges.size()));
             EXPECT_GE(narrowestGap(list, x) * extentOf(from) / extentOf(x), 0.99 * floor);
         }
-        // A check that fails leaves the drawing as it was.
-        std::vector<Point> x = p.fallback;
-        EXPECT_FALSE(detail::polishTriangulation(p.g, darts, x,
-                                                 [](const std::vector<Point>&) { return false; }));
-        EXPECT_TRUE(isSameDrawing(x, p.fallback));
+        expectLeftAloneWhenItCannot(starts,
+                                    [](auto&&... a) { return detail::polishTriangulation(a...); });
     }
-    const Prepared grid = prepare(svl::test::grid(6, 6));
-    std::vector<Point> x = grid.fallback;
-    EXPECT_FALSE(detail::polishTriangulation(grid.g, detail::traceFaces(grid.g), x, anything));
-    EXPECT_TRUE(isSameDrawing(x, grid.fallback));
 }
 
 /// The edge lengths' standard deviation over their mean, and the mean.
@@ -523,16 +549,11 @@ TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
     for (const EdgeList& original : lists) {
         const EdgeList list = svl::test::relabel(original, 7);
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
-        const Prepared p = prepare(list);
-        const detail::Darts darts = detail::traceFaces(p.g);
-        std::vector<std::vector<Point>> froms{p.fallback};
-        const detail::StressModel model = detail::stressLayout(p.g);
-        std::vector<Point> start;
+        const PassStarts starts = passStarts(list);
+        const Prepared& p = starts.p;
+        const detail::Darts& darts = starts.darts;
+        const std::vector<std::vector<Point>>& froms = starts.froms;
         std::string why;
-        if (detail::multilevelStart(p.g, darts, model.points, start) &&
-            svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) {
-            froms.push_back(start);
-        }
         for (const auto& from : froms) {
             std::vector<Point> x = from;
             const bool isKessans = &from == &froms.front();
@@ -548,16 +569,9 @@ TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
             EXPECT_GE(narrowestGap(list, x) / mean,
                       0.99 * std::min(narrowestGap(list, from) / fromMean, 0.003));
         }
-        // A check that fails leaves the drawing as it was.
-        std::vector<Point> x = p.fallback;
-        EXPECT_FALSE(detail::evenTriangleLengths(p.g, darts, x,
-                                                 [](const std::vector<Point>&) { return false; }));
-        EXPECT_TRUE(isSameDrawing(x, p.fallback));
+        expectLeftAloneWhenItCannot(starts,
+                                    [](auto&&... a) { return detail::evenTriangleLengths(a...); });
     }
-    const Prepared grid = prepare(svl::test::grid(6, 6));
-    std::vector<Point> x = grid.fallback;
-    EXPECT_FALSE(detail::evenTriangleLengths(grid.g, detail::traceFaces(grid.g), x, anything));
-    EXPECT_TRUE(isSameDrawing(x, grid.fallback));
 }
 
 // On a level of the multilevel start a face stands for the edges its nodes to come will
