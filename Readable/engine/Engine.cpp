@@ -89,6 +89,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         starts.push_back({std::move(points), stress});
     };
     const detail::Darts darts = detail::traceFaces(g);
+    bool hasMultilevel = false; // a big triangulation's multilevel start, taken as it is
     const bool isTriangulation =
         g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
     std::vector<Point> start;
@@ -150,21 +151,47 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // A start taken as it is gets its levels' lengths evened as they are drawn back: on
         // random triangulations of 3000 to 8000 nodes that took their final spread from
         // 1.36-1.63 to 1.24-1.49 and their stress down by 6-15%, for a tenth of a second at 5000.
-        bool hasMultilevel = false;
+        // The outer face matters. Where the one the model draws largest gives a start the
+        // model ranks below Kessan's drawing, or none that survives the grid, the face of the
+        // biggest hubs, whose spokes then fan inward, often does better: on a random
+        // triangulation of 20000 nodes, stress 0.284 and spread 1.55 at the end instead of
+        // 0.353 and 1.93 (the model's 0.458 instead of 0.547).
+        //
+        // Past 2000 nodes a plane multilevel start is then taken whatever the model says of
+        // Kessan's drawing: it misjudged the two by 4-10% on random triangulations of 6000 and
+        // 20000 nodes, where Kessan's drawing (spread 4 and 5.7) measured worse over sampled
+        // pairs as well (0.284 and 0.294 against 0.248 and 0.284).
         const bool isWeighted = g.nodeCount() <= 20000;
         const std::uint32_t levelSteps = g.nodeCount() > 2000 ? 100 : 0;
-        if (isTriangulation &&
-            ((detail::multilevelStart(g, darts, model.points, start, isWeighted, levelSteps) &&
-              isPlane(start)) ||
-             (isWeighted && detail::multilevelStart(g, darts, model.points, start, false) &&
-              isPlane(start)))) {
+        double multilevelStress = std::numeric_limits<double>::infinity();
+        std::vector<Point> multilevel;
+        auto tryMultilevel = [&](bool weighted, std::uint32_t outerFace) {
+            if (!isTriangulation ||
+                !detail::multilevelStart(g, darts, model.points, start, weighted,
+                                         weighted ? levelSteps : 0, outerFace) ||
+                !isPlane(start)) {
+                return;
+            }
+            if (const double stress = detail::modelStress(g, model, start);
+                stress < multilevelStress) {
+                multilevelStress = stress;
+                multilevel = std::move(start);
+            }
+        };
+        tryMultilevel(isWeighted, UINT32_MAX);
+        if (isWeighted && !(multilevelStress < bestStress)) {
+            tryMultilevel(true, detail::faceOfLargestDegree(g, darts));
+        }
+        if (isWeighted && multilevel.empty()) {
+            tryMultilevel(false, UINT32_MAX);
+        }
+        if (!multilevel.empty()) {
             if (g.nodeCount() <= 2000) {
-                add(std::move(start));
-            } else if (const double stress = detail::modelStress(g, model, start);
-                       stress < bestStress) {
-                bestStress = stress;
-                bestSpread = lengthSpread(g, start);
-                best = std::move(start);
+                add(std::move(multilevel));
+            } else {
+                bestStress = multilevelStress;
+                bestSpread = lengthSpread(g, multilevel);
+                best = std::move(multilevel);
                 hasMultilevel = true;
             }
         }
@@ -193,9 +220,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
     const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
-    for (std::size_t i = 0; i < starts.size() && i < attempts; ++i) {
-        // With a checked drawing in hand (a big triangulation's multilevel start), a start far
-        // above it would need the refinement to gain more than it does on big graphs.
+    for (std::size_t i = 0; i < starts.size() && i < attempts && !hasMultilevel; ++i) {
+        // With a checked drawing in hand (a nest's layered start), a start far above it would
+        // need the refinement to gain more than it does on big graphs.
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
             break;
         }

@@ -121,10 +121,14 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
 /// nodes still to come inside them ask (deep nests get room early, empty wedges shrink);
 /// that starves empty triangles, so where it fails the check the even form may still pass.
 /// With `levelSteps` as well, every weighted level but the finest gets that many steps of
-/// evenLevelLengths after it is smoothed: O(levelSteps (n + m) levels) more.
+/// evenLevelLengths after it is smoothed: O(levelSteps (n + m) levels) more. The outer face
+/// is `outerFace` when it names a face of `darts`, else the one the model draws largest.
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
                      std::vector<Point>& points, bool isWeighted = true,
-                     std::uint32_t levelSteps = 0);
+                     std::uint32_t levelSteps = 0, std::uint32_t outerFace = UINT32_MAX);
+
+/// The face whose nodes' degrees sum highest (the first such). O(m).
+std::uint32_t faceOfLargestDegree(const EmbeddedGraph& g, const Darts& darts);
 
 /// As the other buildSupergraph, with face `outerFace` of `darts` as the outer one; when
 /// `isOuterRinged`, that face gets a ring of new nodes, one per corner, which becomes the

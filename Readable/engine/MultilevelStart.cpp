@@ -258,23 +258,44 @@ EmbeddedGraph presentGraph(const Rotations& rot, const std::vector<char>& isPres
 
 } // namespace
 
+std::uint32_t faceOfLargestDegree(const EmbeddedGraph& g, const Darts& darts) {
+    std::uint32_t best = 0, bestDegree = 0;
+    for (std::uint32_t f = 0; f < darts.faceStart.size(); ++f) {
+        std::uint32_t degree = 0;
+        std::uint32_t p = darts.faceStart[f];
+        for (std::uint32_t i = 0; i < darts.faceSize[f]; ++i, p = darts.next[p]) {
+            const std::uint32_t v = darts.source[p];
+            degree += g.offsets[v + 1] - g.offsets[v];
+        }
+        if (degree > bestDegree) {
+            bestDegree = degree;
+            best = f;
+        }
+    }
+    return best;
+}
+
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
-                     std::vector<Point>& points, bool isWeighted, std::uint32_t levelSteps) {
+                     std::vector<Point>& points, bool isWeighted, std::uint32_t levelSteps,
+                     std::uint32_t outerFace) {
     const std::uint32_t n = g.nodeCount();
     if (n < 8 || g.adjacency.size() != 6 * static_cast<std::size_t>(n) - 12) {
         return false;
     }
     const auto faces = static_cast<std::uint32_t>(darts.faceStart.size());
-    std::vector<double> area(faces, 0);
-    for (std::uint32_t p = 0; p < darts.source.size(); ++p) {
-        const Point& a = model[darts.source[p]];
-        const Point& b = model[g.adjacency[p]];
-        area[darts.faceOf[p]] += a.x * b.y - a.y * b.x;
-    }
-    std::uint32_t outer = 0;
-    for (std::uint32_t f = 1; f < faces; ++f) {
-        if (std::abs(area[f]) > std::abs(area[outer])) {
-            outer = f;
+    std::uint32_t outer = outerFace;
+    if (outer >= faces) {
+        std::vector<double> area(faces, 0);
+        for (std::uint32_t p = 0; p < darts.source.size(); ++p) {
+            const Point& a = model[darts.source[p]];
+            const Point& b = model[g.adjacency[p]];
+            area[darts.faceOf[p]] += a.x * b.y - a.y * b.x;
+        }
+        outer = 0;
+        for (std::uint32_t f = 1; f < faces; ++f) {
+            if (std::abs(area[f]) > std::abs(area[outer])) {
+                outer = f;
+            }
         }
     }
     std::vector<char> isOuter(n, 0);
