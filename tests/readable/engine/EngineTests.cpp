@@ -359,15 +359,24 @@ TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
         const Prepared p = prepare(list);
         const detail::StressModel model = detail::stressLayout(p.g);
-        // Rooms by what they hold, with and without the levels' lengths evened; shared evenly.
-        for (const auto& [isWeighted, levelSteps] :
-             {std::pair{true, 0u}, std::pair{true, 50u}, std::pair{false, 0u}}) {
-            SCOPED_TRACE((isWeighted ? "rooms by what they hold, level steps "
-                                     : "rooms shared evenly, level steps ") +
-                         std::to_string(levelSteps));
+        // Rooms by what they hold, with and without the levels' lengths evened, and with the
+        // biggest hubs' face outside; shared evenly.
+        const detail::Darts darts = detail::traceFaces(p.g);
+        const std::uint32_t hubs = detail::faceOfLargestDegree(p.g, darts);
+        const struct {
+            bool isWeighted;
+            std::uint32_t levelSteps, outerFace;
+        } forms[] = {{true, 0, UINT32_MAX},
+                     {true, 50, UINT32_MAX},
+                     {true, 50, hubs},
+                     {false, 0, UINT32_MAX}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(form.isWeighted ? "rooms by what they hold" : "rooms even") +
+                         ", level steps " + std::to_string(form.levelSteps) +
+                         (form.outerFace == hubs ? ", the hubs' face outside" : ""));
             std::vector<Point> start;
-            ASSERT_TRUE(detail::multilevelStart(p.g, detail::traceFaces(p.g), model.points, start,
-                                                isWeighted, levelSteps));
+            ASSERT_TRUE(detail::multilevelStart(p.g, darts, model.points, start, form.isWeighted,
+                                                form.levelSteps, form.outerFace));
             std::string why;
             const bool isPlane = svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6);
             EXPECT_TRUE(isPlane || !c.mustBePlane) << why;
