@@ -144,13 +144,17 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // leave its inner levels room on the grid; coarsened and drawn back level by level it
         // keeps them. Past two thousand nodes the refinement gains it next to nothing and
         // costs what the time allows no more, so the start is taken as it is, checked.
-        // Its rooms shared by what each triangle will hold starve the triangles that hold
-        // nothing; on a random triangulation of 10^5 nodes they close below the grid, and a
-        // second start and check there nearly doubled the time: past 20000 nodes the rooms are
-        // shared evenly, below that the even form is what is tried when the other fails.
-        // A start taken as it is gets its levels' lengths evened as they are drawn back: on
-        // random triangulations of 3000 to 8000 nodes that took their final spread from
-        // 1.36-1.63 to 1.24-1.49 and their stress down by 6-15%, for a tenth of a second at 5000.
+        //
+        // Past 2000 nodes its levels' lengths are evened as they are drawn back: on random
+        // triangulations of 3000 to 8000 nodes that took their final spread from 1.36-1.63 to
+        // 1.24-1.49 and their stress down by 6-15%, for a tenth of a second at 5000. Its rooms
+        // shared by what each triangle will hold starved the triangles that hold nothing, and
+        // on random triangulations of 10^5 nodes closed them below the grid; the evened levels
+        // keep them open, so past 20000 nodes a fifth of the steps serve: on two of 10^5
+        // nodes, stress 0.27-0.30 instead of 0.32 (and Kessan's drawing, the rooms shared
+        // evenly having failed the check on one), 2.9 s instead of 2.2 and 6.5. The even form
+        // is what is tried when both faces below fail.
+        //
         // The outer face matters. Where the one the model draws largest gives a start the
         // model ranks below Kessan's drawing, or none that survives the grid, the face of the
         // biggest hubs, whose spokes then fan inward, often does better: on a random
@@ -161,8 +165,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // Kessan's drawing: it misjudged the two by 4-10% on random triangulations of 6000 and
         // 20000 nodes, where Kessan's drawing (spread 4 and 5.7) measured worse over sampled
         // pairs as well (0.284 and 0.294 against 0.248 and 0.284).
-        const bool isWeighted = g.nodeCount() <= 20000;
-        const std::uint32_t levelSteps = g.nodeCount() > 2000 ? 100 : 0;
+        const std::uint32_t levelSteps = g.nodeCount() <= 2000    ? 0
+                                         : g.nodeCount() <= 20000 ? 100
+                                                                  : 20;
         double multilevelStress = std::numeric_limits<double>::infinity();
         std::vector<Point> multilevel;
         auto tryMultilevel = [&](bool weighted, std::uint32_t outerFace) {
@@ -178,11 +183,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 multilevel = std::move(start);
             }
         };
-        tryMultilevel(isWeighted, UINT32_MAX);
-        if (isWeighted && !(multilevelStress < bestStress)) {
+        tryMultilevel(true, UINT32_MAX);
+        if (!(multilevelStress < bestStress)) {
             tryMultilevel(true, detail::faceOfLargestDegree(g, darts));
         }
-        if (isWeighted && multilevel.empty()) {
+        if (multilevel.empty()) {
             tryMultilevel(false, UINT32_MAX);
         }
         if (!multilevel.empty()) {
