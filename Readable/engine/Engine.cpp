@@ -153,7 +153,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // keep them open, so past 20000 nodes a fifth of the steps serve: on two of 10^5
         // nodes, stress 0.27-0.30 instead of 0.32 (and Kessan's drawing, the rooms shared
         // evenly having failed the check on one), 2.9 s instead of 2.2 and 6.5. The even form
-        // is what is tried when both faces below fail.
+        // is what is tried when both faces below fail. At 10^6 nodes every form failed the
+        // check, the weighted ones adding a third to the time: past 200000 only the even form
+        // is tried.
         //
         // The outer face matters. Where the one the model draws largest gives a start the
         // model ranks below Kessan's drawing, or none that survives the grid, the face of the
@@ -183,8 +185,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 multilevel = std::move(start);
             }
         };
-        tryMultilevel(true, UINT32_MAX);
-        if (!(multilevelStress < bestStress)) {
+        const bool isWeighted = g.nodeCount() <= 200000;
+        if (isWeighted) {
+            tryMultilevel(true, UINT32_MAX);
+        }
+        if (isWeighted && !(multilevelStress < bestStress)) {
             tryMultilevel(true, detail::faceOfLargestDegree(g, darts));
         }
         if (multilevel.empty()) {
