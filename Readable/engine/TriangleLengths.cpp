@@ -14,11 +14,14 @@
 // Exactness: a drawing of a triangulation whose inner faces all turn one way is an
 // embedding, so no step is taken that turns a face over or flattens it. The closest pairs are
 // kept apart by choice of the result, not by the steps: the method runs on, and the result is
-// its last point at which the spread is below the drawing's and no face's height and no edge
-// fell below a floor (the drawing's own
-// narrowest, or a set share of the mean edge when that is less). Refusing the steps instead
-// stalled the method within fifty of them, as soon as one floor touched. The frame's exact
-// check decides in the end, and the old drawing stays if it fails.
+// its last point at which the spread is below the drawing's and no face's height, no edge and
+// no pair of nodes fell below a floor (the drawing's own narrowest, or a set share of the mean
+// edge when that is less). Refusing the steps instead stalled the method within fifty of them,
+// as soon as one floor touched. The frame's exact check decides in the end, and the old
+// drawing stays if it fails.
+//
+// The multilevel start uses the same method on its levels, where a face stands for the edges
+// its nodes still to come will bring (see evenLengths).
 //
 // O(n + m) per evaluation, and the memory of the method (a few pairs of vectors of all the
 // coordinates) is allocated once.
@@ -211,9 +214,10 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
         z[2 * v] = (x[v].x - left) / unit;
         z[2 * v + 1] = (x[v].y - low) / unit;
     }
-    // The floors, as shares of the mean edge of the drawing being evaluated.
+    // The floors, as shares of the mean edge of the drawing being evaluated; a level watches
+    // none.
     double narrowest = std::numeric_limits<double>::infinity();
-    for (std::size_t f = 0; f < faceCount; ++f) {
+    for (std::size_t f = 0; f < faceCount && isPlane != nullptr; ++f) {
         const double* a = &z[2 * faces.corners[3 * f]];
         const double* b = &z[2 * faces.corners[3 * f + 1]];
         const double* c = &z[2 * faces.corners[3 * f + 2]];
@@ -229,7 +233,8 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
     // Two nodes across a thin face come closer than either's edges: the closest pair is
     // watched on its own. The coordinates are in mean edges here.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
-    const double pairFloor = 0.999 * closestBelow(z, settings.pairShare, cells);
+    const double pairFloor =
+        isPlane != nullptr ? 0.999 * closestBelow(z, settings.pairShare, cells) : 0.0;
     const double barrier = settings.barrierWeight / static_cast<double>(faceCount);
     double edges = static_cast<double>(m);
     for (const double e : heldEdges) {
@@ -240,7 +245,7 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
     std::vector<double> heldLength(heldFaces.size()), heldDoubled(heldFaces.size());
     constexpr double SQRT3 = 1.7320508075688772;
 
-    // The energy at z and its gradient into grad; infinite where a floor is crossed.
+    // The energy at z and its gradient into grad; infinite where a face turns over or flattens.
     std::vector<double> length(m);
     bool isAboveFloors = false; // of the point last evaluated
     double lastMean = 1;        // of the point last evaluated
@@ -348,8 +353,8 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
         return value;
     };
 
-    // Limited-memory BFGS with a backtracking line search that also backs off from steps the
-    // floors refuse.
+    // Limited-memory BFGS with a backtracking line search, which also backs off from steps that
+    // turn a face over.
     const std::size_t dims = z.size();
     const std::uint32_t memory = std::max<std::uint32_t>(1, settings.memory);
     std::vector<std::vector<double>> s(memory, std::vector<double>(dims)),
