@@ -149,6 +149,18 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (detail::layeredTreeStart(g, start)) {
             add(std::move(start));
         }
+        // Around a hub the other starts crowd or fold, and refining them costs the most
+        // where it gains the least (the spokes' length fills every neighbour query); big
+        // graphs take this start as it is when it beats them, as the multilevel one.
+        if (detail::hubStart(g, darts, start) && isPlane(start)) {
+            if (g.nodeCount() <= 2000) {
+                add(std::move(start));
+            } else if (const double stress = detail::modelStress(g, model, start);
+                       stress < bestStress) {
+                bestStress = stress;
+                best = std::move(start);
+            }
+        }
     }
     add(fallback);
     // A start's stress foretells its refined stress well but not perfectly: small graphs,

@@ -74,6 +74,22 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts);
 /// holds a plane drawing of s (one point per node of s).
 bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 
+/// As barycentricStart, with the outer walk's nodes held at `corners` (one each, in the order
+/// of s.outer), which must form a strictly convex polygon for the drawing to be plane.
+bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
+                      std::vector<Point>& points);
+
+/// For a graph with a hub (a node joined to a tenth of the nodes or more, the first of the
+/// highest degree): the hub at the centre of a circle carrying its neighbours in rotation
+/// order, when nothing else is in the graph and the only other edges join neighbours next to
+/// each other (wheels, fans, stars); else, when removing the hub leaves a graph whose face
+/// around it is a simple cycle, that graph's barycentric drawing inside a convex polygon
+/// that the hub, outside it, sees whole but for one side (bipyramids, apexes over a planar
+/// graph's outer cycle). Plane by construction as long as the doubles are faithful (the
+/// barycentric part checked as barycentricStart); false, `points` untouched, otherwise.
+/// O(n + m) plus one barycentric solve.
+bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& points);
+
 /// For a tree, a layered drawing that is plane exactly (rows by depth from a centre, strips by
 /// leaves); false, with `points` untouched, when g is not a tree. O(n).
 bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);

@@ -1,0 +1,198 @@
+// A start for graphs built around a hub. Every other start draws a hub of tens of thousands
+// of spokes badly: the barycentric drawing pulls each of its neighbours toward it, Floater's
+// follows a stress model that folds around it, and the refinement, whose neighbour queries
+// meet the long spokes everywhere, can hardly move such a drawing. Here the hub's place is
+// fixed first and the rest is fitted around it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "EngineParts.h"
+
+namespace svl::readable::detail {
+
+namespace {
+
+constexpr std::uint32_t NONE = UINT32_MAX;
+
+/// The hub and its neighbours alone, each edge but the spokes joining neighbours next to each
+/// other around the hub: a wheel, a fan or a star, whose neighbours then sit evenly on a
+/// circle about it in rotation order and no edge meets another.
+bool isWheelLike(const EmbeddedGraph& g, std::uint32_t hub,
+                 const std::vector<std::uint32_t>& rank) {
+    const std::uint32_t n = g.nodeCount();
+    const std::uint32_t d = g.offsets[hub + 1] - g.offsets[hub];
+    if (d + 1 != n) {
+        return false;
+    }
+    for (std::uint32_t v = 0; v < n; ++v) {
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1] && v != hub; ++p) {
+            const std::uint32_t u = g.adjacency[p];
+            const std::uint32_t step = (rank[u] + d - rank[v]) % d;
+            if (u != hub && step != 1 && step != d - 1) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// The frame snaps at a whole factor of at least 1 toward a mean edge of 100 units, and
+/// retries finer only a few times: a rim of 10^5 nodes around a hub whose spokes make up most
+/// edges is closer than a ten-thousandth of a mean edge, which none of its grids resolves. So
+/// the drawing is stretched here until its closest rim pair spans GAP_UNITS, as far as the
+/// grid's limit allows, and the frame then snaps it as it is.
+void stretchForRim(std::vector<Point>& x, double closest) {
+    constexpr double GAP_UNITS = 32;
+    constexpr double EXTENT_LIMIT = 0x1p21;
+    double left = x[0].x, right = left, low = x[0].y, high = low;
+    for (const Point& p : x) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    const double extent = std::max(right - left, high - low);
+    const double factor = std::min(GAP_UNITS / closest, EXTENT_LIMIT / extent);
+    if (!(factor > 1)) {
+        return;
+    }
+    for (Point& p : x) {
+        p = {(p.x - left) * factor, (p.y - low) * factor};
+    }
+}
+
+} // namespace
+
+bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& points) {
+    const std::uint32_t n = g.nodeCount();
+    std::uint32_t hub = 0;
+    for (std::uint32_t v = 1; v < n; ++v) {
+        if (g.offsets[v + 1] - g.offsets[v] > g.offsets[hub + 1] - g.offsets[hub]) {
+            hub = v;
+        }
+    }
+    const std::uint32_t d = g.offsets[hub + 1] - g.offsets[hub];
+    // Below a tenth the hub is one node among many, and the other starts serve the graph.
+    if (d < 3 || 10ull * d < n) {
+        return false;
+    }
+    std::vector<std::uint32_t> rank(n, NONE);
+    for (std::uint32_t i = 0; i < d; ++i) {
+        rank[g.adjacency[g.offsets[hub] + i]] = i;
+    }
+    if (isWheelLike(g, hub, rank)) {
+        points.assign(n, {0, 0});
+        for (std::uint32_t i = 0; i < d; ++i) {
+            const double angle = 2 * std::numbers::pi * static_cast<double>(i) / d;
+            points[g.adjacency[g.offsets[hub] + i]] = {std::cos(angle), std::sin(angle)};
+        }
+        stretchForRim(points, 2 * std::sin(std::numbers::pi / d));
+        return true;
+    }
+
+    // The graph without the hub, its nodes after the hub's renumbered one down, each rotation
+    // kept: the hub's faces merge into one, which becomes the outer face.
+    auto renamed = [hub](std::uint32_t v) { return v > hub ? v - 1 : v; };
+    EmbeddedGraph rest;
+    rest.offsets.reserve(n);
+    rest.adjacency.reserve(g.adjacency.size() - 2 * d);
+    rest.offsets.push_back(0);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        if (v == hub) {
+            continue;
+        }
+        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+            if (g.adjacency[p] != hub) {
+                rest.adjacency.push_back(renamed(g.adjacency[p]));
+            }
+        }
+        if (rest.adjacency.size() == rest.offsets.back()) {
+            return false; // a leaf of the hub: the rest is not connected
+        }
+        rest.offsets.push_back(static_cast<std::uint32_t>(rest.adjacency.size()));
+    }
+    // The face of the rest that holds the dart after the hub's first spoke on its face.
+    const std::uint32_t spoke = g.offsets[hub];
+    const std::uint32_t from = renamed(g.adjacency[spoke]);
+    const std::uint32_t to = renamed(g.adjacency[darts.next[spoke]]);
+    const Darts restDarts = traceFaces(rest);
+    std::uint32_t dart = NONE;
+    for (std::uint32_t p = rest.offsets[from]; p < rest.offsets[from + 1]; ++p) {
+        if (rest.adjacency[p] == to) {
+            dart = p;
+        }
+    }
+    if (dart == NONE) {
+        return false;
+    }
+    const std::uint32_t outer = restDarts.faceOf[dart];
+    Supergraph frame = buildSupergraph(rest, restDarts, outer, false);
+    const std::vector<std::uint32_t>& walk = frame.outer;
+    const std::uint32_t k = static_cast<std::uint32_t>(walk.size());
+    // A walk that meets a node twice was ringed: the hub's faces touch a cut vertex. Every
+    // neighbour of the hub is on the walk of a face around it.
+    auto original = [hub](std::uint32_t v) { return v < hub ? v : v + 1; };
+    std::uint32_t onWalk = 0;
+    std::vector<char> isSeen(n - 1, 0);
+    for (const std::uint32_t v : walk) {
+        if (v >= n - 1 || isSeen[v]) {
+            return false;
+        }
+        isSeen[v] = 1;
+        onWalk += rank[original(v)] != NONE ? 1u : 0u;
+    }
+    if (onWalk != d || k < 3) {
+        return false;
+    }
+    // The hub sees the whole walk but the stretch between two of its neighbours that are next
+    // to each other on it, the shortest such stretch (a side, in a bipyramid): that stretch
+    // is the back of the polygon, the rest its front, an arc the hub looks down on.
+    auto isNeighbour = [&](std::uint32_t i) { return rank[original(walk[i])] != NONE; };
+    std::uint32_t backFrom = NONE, backLength = k + 1;
+    for (std::uint32_t i = 0; i < k; ++i) {
+        if (!isNeighbour(i)) {
+            continue;
+        }
+        std::uint32_t j = 1;
+        while (!isNeighbour((i + j) % k)) {
+            ++j;
+        }
+        if (j < backLength) {
+            backLength = j;
+            backFrom = i;
+        }
+    }
+    // The front from the back's far end round to its near end, on an arc of the unit circle
+    // of half-width ALPHA about the top; the back's inner nodes on the rest of the circle.
+    // From (0, h), h cos(ALPHA) > 1, the hub lies beyond every front side's line, so it sees
+    // every front node and its spokes stay outside the polygon.
+    constexpr double ALPHA = 0.3 * std::numbers::pi;
+    const double hubHeight = 1.5 / std::cos(ALPHA);
+    const std::uint32_t front = k - backLength; // sides on the front
+    std::vector<Point> corners(k);
+    for (std::uint32_t s = 0; s < k; ++s) {
+        const std::uint32_t i = (backFrom + backLength + s) % k;
+        const double angle =
+            s <= front ? -ALPHA + 2 * ALPHA * s / front
+                       : ALPHA + (2 * std::numbers::pi - 2 * ALPHA) * (s - front) / backLength;
+        corners[i] = {std::sin(angle), std::cos(angle)};
+    }
+    std::vector<Point> x;
+    if (!barycentricStart(frame, corners, x)) {
+        return false;
+    }
+    points.assign(n, {});
+    for (std::uint32_t v = 0; v + 1 < n; ++v) {
+        points[original(v)] = x[v];
+    }
+    points[hub] = {0, hubHeight};
+    stretchForRim(points, 2 * std::sin(std::min(ALPHA / front, (std::numbers::pi - ALPHA) /
+                                                                   backLength)));
+    return true;
+}
+
+} // namespace svl::readable::detail
