@@ -80,9 +80,9 @@ bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
                       std::vector<Point>& points);
 
 /// For a graph with a hub (a node joined to a tenth of the nodes or more, the first of the
-/// highest degree): the hub at the centre of a circle carrying its neighbours in rotation
-/// order, when nothing else is in the graph and the only other edges join neighbours next to
-/// each other (wheels, fans, stars); else, when removing the hub leaves a graph whose face
+/// highest degree): the hub at the centre of a circle carrying its neighbours, when nothing
+/// else is in the graph and the other edges make paths, or one cycle through them all, laid
+/// along the circle (wheels, fans, stars); else, when removing the hub leaves a graph whose face
 /// around it is a simple cycle, that graph's barycentric drawing inside a convex polygon
 /// that the hub, outside it, sees whole but for one side (bipyramids, apexes over a planar
 /// graph's outer cycle). Plane by construction as long as the doubles are faithful (the

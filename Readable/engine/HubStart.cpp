@@ -18,26 +18,53 @@ namespace {
 
 constexpr std::uint32_t NONE = UINT32_MAX;
 
-/// The hub and its neighbours alone, each edge but the spokes joining neighbours next to each
-/// other around the hub: a wheel, a fan or a star, whose neighbours then sit evenly on a
-/// circle about it in rotation order and no edge meets another.
-bool isWheelLike(const EmbeddedGraph& g, std::uint32_t hub,
-                 const std::vector<std::uint32_t>& rank) {
+/// The hub and its neighbours alone, the other edges making paths and at most one cycle
+/// through all of them: a wheel, fans or a star. The neighbours then sit evenly on a circle
+/// about the hub, each path on slots next to each other, so every other edge joins slots next
+/// to each other and meets no spoke. The order comes from the paths, not from the rotation:
+/// a fan's embedding may turn any of its ends over, which a circle in rotation order would
+/// cross. Empty when the graph is not of this kind.
+std::vector<std::uint32_t> wheelOrder(const EmbeddedGraph& g, std::uint32_t hub) {
     const std::uint32_t n = g.nodeCount();
     const std::uint32_t d = g.offsets[hub + 1] - g.offsets[hub];
+    std::vector<std::uint32_t> order;
     if (d + 1 != n) {
-        return false;
+        return order;
     }
     for (std::uint32_t v = 0; v < n; ++v) {
-        for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1] && v != hub; ++p) {
-            const std::uint32_t u = g.adjacency[p];
-            const std::uint32_t step = (rank[u] + d - rank[v]) % d;
-            if (u != hub && step != 1 && step != d - 1) {
-                return false;
-            }
+        if (v != hub && g.offsets[v + 1] - g.offsets[v] > 3) {
+            return order;
         }
     }
-    return true;
+    order.reserve(d);
+    std::vector<char> isPlaced(n, 0);
+    isPlaced[hub] = 1;
+    auto walkFrom = [&](std::uint32_t v) {
+        while (v != NONE) {
+            isPlaced[v] = 1;
+            order.push_back(v);
+            std::uint32_t next = NONE;
+            for (std::uint32_t p = g.offsets[v]; p < g.offsets[v + 1]; ++p) {
+                if (!isPlaced[g.adjacency[p]]) {
+                    next = g.adjacency[p];
+                }
+            }
+            v = next;
+        }
+    };
+    for (std::uint32_t p = g.offsets[hub]; p < g.offsets[hub + 1]; ++p) {
+        const std::uint32_t v = g.adjacency[p];
+        if (!isPlaced[v] && g.offsets[v + 1] - g.offsets[v] <= 2) {
+            walkFrom(v); // an end of a path, or a leaf
+        }
+    }
+    if (order.empty()) {
+        walkFrom(g.adjacency[g.offsets[hub]]); // one cycle, if it holds every neighbour
+    }
+    if (order.size() != d) {
+        order.clear();
+    }
+    return order;
 }
 
 /// The frame snaps at a whole factor of at least 1 toward a mean edge of 100 units, and
@@ -84,11 +111,11 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
     for (std::uint32_t i = 0; i < d; ++i) {
         rank[g.adjacency[g.offsets[hub] + i]] = i;
     }
-    if (isWheelLike(g, hub, rank)) {
+    if (const std::vector<std::uint32_t> order = wheelOrder(g, hub); !order.empty()) {
         points.assign(n, {0, 0});
         for (std::uint32_t i = 0; i < d; ++i) {
             const double angle = 2 * std::numbers::pi * static_cast<double>(i) / d;
-            points[g.adjacency[g.offsets[hub] + i]] = {std::cos(angle), std::sin(angle)};
+            points[order[i]] = {std::cos(angle), std::sin(angle)};
         }
         stretchForRim(points, 2 * std::sin(std::numbers::pi / d));
         return true;

@@ -556,6 +556,124 @@ TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
     EXPECT_TRUE(isSameDrawing(x, grid.fallback));
 }
 
+/// A graph plus one node joined to every node of `cycle`, which must bound one of its faces.
+EdgeList withApex(EdgeList g, const std::vector<unsigned>& cycle) {
+    for (const unsigned v : cycle) {
+        g.edges.emplace_back(g.nodes, v);
+    }
+    ++g.nodes;
+    return g;
+}
+
+// Around a hub every other start crowds or folds; this one is plane by its construction, with
+// no check: the hub amid its neighbours' circle, spokes all as long, where nothing else is
+// there (wheel, fan, star), and outside a convex polygon holding the rest where something is
+// (bipyramid, two rims between two hubs, a grid under an apex on its border). A hub of less
+// than a tenth of the nodes, or one whose removal leaves pieces hanging by one node, is not
+// its graph. Through the engine, a check that fails still ends in a drawing it passed.
+TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
+    namespace detail = svl::readable::detail;
+    const auto cycleOf = [](unsigned from, unsigned k) {
+        std::vector<unsigned> c(k);
+        for (unsigned i = 0; i < k; ++i) {
+            c[i] = from + i;
+        }
+        return c;
+    };
+    EdgeList fan = svl::test::path(40);
+    fan = withApex(fan, cycleOf(0, 40));
+    const EdgeList bipyramid = withApex(svl::test::wheel(60), cycleOf(1, 59));
+    // A hub, a rim, a band of triangles to a second rim, and a hub outside that one.
+    EdgeList rims = svl::test::wheel(31);
+    for (unsigned i = 0; i < 30; ++i) {
+        rims.edges.emplace_back(31 + i, 31 + (i + 1) % 30);
+        rims.edges.emplace_back(1 + i, 31 + i);
+        rims.edges.emplace_back(1 + (i + 1) % 30, 31 + i);
+    }
+    rims.nodes = 61;
+    rims = withApex(rims, cycleOf(31, 30));
+    std::vector<unsigned> border;
+    for (unsigned x = 0; x < 9; ++x) {
+        border.push_back(x);
+    }
+    for (unsigned y = 1; y < 9; ++y) {
+        border.push_back(9 * y + 8);
+    }
+    for (unsigned x = 8; x-- > 0;) {
+        border.push_back(9 * 8 + x);
+    }
+    for (unsigned y = 8; y-- > 1;) {
+        border.push_back(9 * y);
+    }
+    const EdgeList apexOverGrid = withApex(svl::test::grid(9, 9), border);
+    EdgeList starWithTail = svl::test::star(30);
+    starWithTail.edges.emplace_back(29, 30);
+    starWithTail.nodes = 31;
+    const struct {
+        const char* label;
+        EdgeList list;
+        bool isMade;
+        bool isCentred;
+    } cases[] = {
+        {"wheel", svl::test::wheel(50), true, true},
+        {"fan", fan, true, true},
+        {"star", svl::test::star(80), true, true},
+        {"K4", svl::test::wheel(4), true, true},
+        {"bipyramid", bipyramid, true, false},
+        {"two rims between two hubs", rims, true, false},
+        {"grid under an apex", apexOverGrid, true, false},
+        {"grid", svl::test::grid(12, 12), false, false},
+        {"star with a tail", starWithTail, false, false},
+    };
+    for (const auto& c : cases) {
+        for (std::uint64_t seed = 0; seed < 2; ++seed) {
+            const EdgeList list = svl::test::relabel(c.list, seed);
+            SCOPED_TRACE(std::string(c.label) + " seed " + std::to_string(seed));
+            const Prepared p = prepare(list);
+            std::vector<Point> start{{7, 7}};
+            ASSERT_EQ(detail::hubStart(p.g, detail::traceFaces(p.g), start), c.isMade);
+            if (!c.isMade) {
+                EXPECT_TRUE(isSameDrawing(start, {{7, 7}}));
+                continue;
+            }
+            ASSERT_EQ(start.size(), list.nodes);
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
+            std::uint32_t hub = 0;
+            for (std::uint32_t v = 0; v < list.nodes; ++v) {
+                if (p.g.offsets[v + 1] - p.g.offsets[v] > p.g.offsets[hub + 1] - p.g.offsets[hub]) {
+                    hub = v;
+                }
+            }
+            double shortest = 1e300, longest = 0;
+            for (std::uint32_t q = p.g.offsets[hub]; q < p.g.offsets[hub + 1]; ++q) {
+                const Point& o = start[p.g.adjacency[q]];
+                const double l = std::hypot(o.x - start[hub].x, o.y - start[hub].y);
+                shortest = std::min(shortest, l);
+                longest = std::max(longest, l);
+            }
+            EXPECT_LT(longest, (c.isCentred ? 1 + 1e-9 : 3.0) * shortest);
+        }
+    }
+    for (const EdgeList& list : {bipyramid, svl::test::wheel(50)}) {
+        const Prepared p = prepare(list);
+        for (unsigned passes : {0u, 1u}) {
+            unsigned calls = 0;
+            std::vector<std::vector<Point>> passed{p.fallback};
+            const auto result =
+                svl::readable::layoutReadable(p.g, p.fallback, [&](const std::vector<Point>& x) {
+                    if (++calls > passes) {
+                        return false;
+                    }
+                    passed.push_back(x);
+                    return true;
+                });
+            EXPECT_TRUE(std::any_of(passed.begin(), passed.end(),
+                                    [&](const auto& x) { return isSameDrawing(x, result); }));
+        }
+    }
+}
+
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
     for (Family f : {Family::Triangulation, Family::Tree, Family::Outerplanar}) {
         const EdgeList list = svl::test::planarFamily(f, 300, 11);
