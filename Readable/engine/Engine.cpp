@@ -48,6 +48,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     // weighs regions, not pairs, and ranked Kessan's crowded drawings too well.
     double bestStress = detail::modelStress(g, model, fallback);
     std::vector<Point> best;
+    bool isHubDrawn = false;
 
     // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
     // is the picture to aim for; where it is plane already no other start comes near it.
@@ -150,15 +151,23 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             add(std::move(start));
         }
         // Around a hub the other starts crowd or fold, and refining them costs the most
-        // where it gains the least (the spokes' length fills every neighbour query); big
-        // graphs take this start as it is when it beats them, as the multilevel one.
-        if (detail::hubStart(g, darts, start) && isPlane(start)) {
-            if (g.nodeCount() <= 2000) {
-                add(std::move(start));
-            } else if (const double stress = detail::modelStress(g, model, start);
-                       stress < bestStress) {
+        // where it gains the least (the spokes' length fills every neighbour query). A hub
+        // with nothing but its neighbours' paths around it is drawn as well as it can be:
+        // refined starts of wheels, fans and stars came within 3% of its stress, with their
+        // smallest angles narrowed a hundredfold (0.75 to 0.005 at 20000 nodes). A hub over
+        // the rest is kept as it is when it beats every other drawing, as the layered starts
+        // are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000 nodes), and past
+        // two thousand nodes not refined at all.
+        const detail::HubShape hub = detail::hubStart(g, start);
+        if (hub != detail::HubShape::None && isPlane(start)) {
+            const double stress = detail::modelStress(g, model, start);
+            if (hub == detail::HubShape::Wheel || stress < bestStress) {
                 bestStress = stress;
-                best = std::move(start);
+                best = start;
+                isHubDrawn = hub == detail::HubShape::Wheel;
+            }
+            if (hub == detail::HubShape::Apex && g.nodeCount() <= 2000) {
+                add(std::move(start));
             }
         }
     }
@@ -171,7 +180,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
     const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
-    for (std::size_t i = 0; i < starts.size() && i < attempts; ++i) {
+    for (std::size_t i = 0; i < starts.size() && i < attempts && !isHubDrawn; ++i) {
         // With a checked drawing in hand (a big triangulation's multilevel start), a start far
         // above it would need the refinement to gain more than it does on big graphs.
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {

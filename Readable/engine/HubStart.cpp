@@ -92,9 +92,139 @@ void stretchForRim(std::vector<Point>& x, double closest) {
     }
 }
 
+/// The first face whose walk meets every spoke's end (`count` of them), NONE if none does.
+std::uint32_t faceOfAll(const Darts& darts, const std::vector<char>& isSpokeEnd,
+                        std::uint32_t count) {
+    std::vector<std::uint32_t> met(darts.faceStart.size(), 0);
+    for (std::uint32_t p = 0; p < darts.source.size(); ++p) {
+        met[darts.faceOf[p]] += isSpokeEnd[darts.source[p]] ? 1u : 0u;
+    }
+    for (std::uint32_t f = 0; f < met.size(); ++f) {
+        if (met[f] >= count) {
+            return f;
+        }
+    }
+    return NONE;
+}
+
+/// Whether the walk of face f meets no node twice.
+bool hangsNothingInto(const Darts& darts, std::uint32_t f) {
+    std::vector<char> isSeen(darts.source.size(), 0);
+    std::uint32_t p = darts.faceStart[f];
+    do {
+        if (isSeen[darts.source[p]]) {
+            return false;
+        }
+        isSeen[darts.source[p]] = 1;
+        p = darts.next[p];
+    } while (p != darts.faceStart[f]);
+    return true;
+}
+
+/// A face that meets a node twice has a piece hanging into it by that node; a piece with no
+/// spoke's end in it may as well hang into another face at that node, and in the embedding
+/// the frame hands over it often sits in the hub's (a random planar graph's trees, from its
+/// outer cycle). Each such piece is turned, its order at the node kept, into a corner of the
+/// node whose face is not f and held no hanging piece: a plane embedding still, whose face f
+/// no longer meets the node twice on its account. A node without such a corner (inside a
+/// hanging piece) is left as it is; false when the searches for the pieces grow past a few
+/// times the graph.
+bool moveHangingPieces(EmbeddedGraph& g, const Darts& darts, std::uint32_t f,
+                       const std::vector<char>& isSpokeEnd) {
+    const std::uint32_t n = g.nodeCount();
+    std::vector<std::uint32_t> visits(n, 0), search(n, NONE), queue;
+    std::vector<char> isMain; // per search: whether it met a spoke's end
+    std::uint32_t p = darts.faceStart[f];
+    std::vector<std::uint32_t> twice;
+    do {
+        if (++visits[darts.source[p]] == 2) {
+            twice.push_back(darts.source[p]);
+        }
+        p = darts.next[p];
+    } while (p != darts.faceStart[f]);
+    std::uint64_t work = 0;
+    const std::uint64_t workLimit = 4ull * (n + g.adjacency.size());
+    std::vector<std::uint32_t> rotation, hanging;
+    for (const std::uint32_t c : twice) {
+        const std::uint32_t firstSearch = static_cast<std::uint32_t>(isMain.size());
+        // Each neighbour's piece, searched from it without passing c; a search ends at the
+        // first spoke's end it meets, so the part holding the spokes costs little.
+        for (std::uint32_t q = g.offsets[c]; q < g.offsets[c + 1]; ++q) {
+            const std::uint32_t u = g.adjacency[q];
+            if (search[u] != NONE && search[u] >= firstSearch) {
+                continue;
+            }
+            const std::uint32_t id = static_cast<std::uint32_t>(isMain.size());
+            isMain.push_back(0);
+            queue.assign(1, u);
+            search[u] = id;
+            for (std::size_t head = 0; head < queue.size() && !isMain[id]; ++head) {
+                const std::uint32_t v = queue[head];
+                if (isSpokeEnd[v]) {
+                    isMain[id] = 1;
+                    break;
+                }
+                for (std::uint32_t r = g.offsets[v]; r < g.offsets[v + 1]; ++r) {
+                    const std::uint32_t w = g.adjacency[r];
+                    if (w != c && (search[w] == NONE || search[w] < firstSearch)) {
+                        search[w] = id;
+                        queue.push_back(w);
+                    }
+                }
+                if ((work += g.offsets[v + 1] - g.offsets[v]) > workLimit) {
+                    return false;
+                }
+            }
+        }
+        const std::uint32_t first = g.offsets[c], degree = g.offsets[c + 1] - first;
+        auto isHanging = [&](std::uint32_t i) {
+            return !isMain[search[g.adjacency[first + i % degree]]];
+        };
+        std::uint32_t start = NONE; // a dart of c toward a spoke's end
+        for (std::uint32_t i = 0; i < degree && start == NONE; ++i) {
+            start = isHanging(i) ? NONE : i;
+        }
+        if (start == NONE) {
+            return false;
+        }
+        // The corner after each main dart, walking round from `start`: the face between it
+        // and the next main dart is that of the dart leaving c toward the next one.
+        std::uint32_t corner = NONE;
+        for (std::uint32_t i = start, j; i < start + degree && corner == NONE; i = j) {
+            j = i + 1;
+            bool isEmpty = true;
+            while (isHanging(j)) {
+                isEmpty = false;
+                ++j;
+            }
+            if (isEmpty && darts.faceOf[first + j % degree] != f) {
+                corner = i;
+            }
+        }
+        if (corner == NONE) {
+            continue; // inside a hanging piece, which moves with it
+        }
+        rotation.clear();
+        hanging.clear();
+        for (std::uint32_t i = start; i < start + degree; ++i) {
+            (isHanging(i) ? hanging : rotation).push_back(g.adjacency[first + i % degree]);
+        }
+        if (hanging.empty()) {
+            continue; // c meets f twice by its own main part: left to the caller's check
+        }
+        std::uint32_t at = 0; // main darts up to the corner's
+        for (std::uint32_t i = start; i <= corner; ++i) {
+            at += isHanging(i) ? 0u : 1u;
+        }
+        rotation.insert(rotation.begin() + at, hanging.begin(), hanging.end());
+        std::copy(rotation.begin(), rotation.end(), g.adjacency.begin() + first);
+    }
+    return true;
+}
+
 } // namespace
 
-bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& points) {
+HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
     const std::uint32_t n = g.nodeCount();
     std::uint32_t hub = 0;
     for (std::uint32_t v = 1; v < n; ++v) {
@@ -105,7 +235,7 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
     const std::uint32_t d = g.offsets[hub + 1] - g.offsets[hub];
     // Below a tenth the hub is one node among many, and the other starts serve the graph.
     if (d < 3 || 10ull * d < n) {
-        return false;
+        return HubShape::None;
     }
     std::vector<std::uint32_t> rank(n, NONE);
     for (std::uint32_t i = 0; i < d; ++i) {
@@ -118,7 +248,7 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
             points[order[i]] = {std::cos(angle), std::sin(angle)};
         }
         stretchForRim(points, 2 * std::sin(std::numbers::pi / d));
-        return true;
+        return HubShape::Wheel;
     }
 
     // The graph without the hub, its nodes after the hub's renumbered one down, each rotation
@@ -138,25 +268,33 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
             }
         }
         if (rest.adjacency.size() == rest.offsets.back()) {
-            return false; // a leaf of the hub: the rest is not connected
+            return HubShape::None; // a leaf of the hub: the rest is not connected
         }
         rest.offsets.push_back(static_cast<std::uint32_t>(rest.adjacency.size()));
     }
-    // The face of the rest that holds the dart after the hub's first spoke on its face.
-    const std::uint32_t spoke = g.offsets[hub];
-    const std::uint32_t from = renamed(g.adjacency[spoke]);
-    const std::uint32_t to = renamed(g.adjacency[darts.next[spoke]]);
-    const Darts restDarts = traceFaces(rest);
-    std::uint32_t dart = NONE;
-    for (std::uint32_t p = rest.offsets[from]; p < rest.offsets[from + 1]; ++p) {
-        if (rest.adjacency[p] == to) {
-            dart = p;
+    std::vector<char> isSpokeEnd(n - 1, 0);
+    for (std::uint32_t v = 0; v + 1 < n; ++v) {
+        isSpokeEnd[v] = rank[v < hub ? v : v + 1] != NONE ? 1 : 0;
+    }
+    Darts restDarts = traceFaces(rest);
+    std::uint32_t outer = faceOfAll(restDarts, isSpokeEnd, d);
+    if (outer == NONE) {
+        return HubShape::None;
+    }
+    if (!hangsNothingInto(restDarts, outer)) {
+        if (!moveHangingPieces(rest, restDarts, outer, isSpokeEnd)) {
+            return HubShape::None;
+        }
+        restDarts = traceFaces(rest);
+        const std::size_t edges = rest.adjacency.size() / 2;
+        if ((n - 1) + restDarts.faceStart.size() != edges + 2) {
+            return HubShape::None; // not a plane embedding: the moves went wrong
+        }
+        outer = faceOfAll(restDarts, isSpokeEnd, d);
+        if (outer == NONE) {
+            return HubShape::None;
         }
     }
-    if (dart == NONE) {
-        return false;
-    }
-    const std::uint32_t outer = restDarts.faceOf[dart];
     Supergraph frame = buildSupergraph(rest, restDarts, outer, false);
     const std::vector<std::uint32_t>& walk = frame.outer;
     const std::uint32_t k = static_cast<std::uint32_t>(walk.size());
@@ -167,13 +305,13 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
     std::vector<char> isSeen(n - 1, 0);
     for (const std::uint32_t v : walk) {
         if (v >= n - 1 || isSeen[v]) {
-            return false;
+            return HubShape::None;
         }
         isSeen[v] = 1;
         onWalk += rank[original(v)] != NONE ? 1u : 0u;
     }
     if (onWalk != d || k < 3) {
-        return false;
+        return HubShape::None;
     }
     // The hub sees the whole walk but the stretch between two of its neighbours that are next
     // to each other on it, the shortest such stretch (a side, in a bipyramid): that stretch
@@ -210,7 +348,7 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
     }
     std::vector<Point> x;
     if (!barycentricStart(frame, corners, x)) {
-        return false;
+        return HubShape::None;
     }
     points.assign(n, {});
     for (std::uint32_t v = 0; v + 1 < n; ++v) {
@@ -219,7 +357,7 @@ bool hubStart(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& po
     points[hub] = {0, hubHeight};
     stretchForRim(points, 2 * std::sin(std::min(ALPHA / front, (std::numbers::pi - ALPHA) /
                                                                    backLength)));
-    return true;
+    return HubShape::Apex;
 }
 
 } // namespace svl::readable::detail

@@ -631,11 +631,13 @@ TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
             SCOPED_TRACE(std::string(c.label) + " seed " + std::to_string(seed));
             const Prepared p = prepare(list);
             std::vector<Point> start{{7, 7}};
-            ASSERT_EQ(detail::hubStart(p.g, detail::traceFaces(p.g), start), c.isMade);
+            const detail::HubShape shape = detail::hubStart(p.g, start);
+            ASSERT_EQ(shape != detail::HubShape::None, c.isMade);
             if (!c.isMade) {
                 EXPECT_TRUE(isSameDrawing(start, {{7, 7}}));
                 continue;
             }
+            EXPECT_EQ(shape == detail::HubShape::Wheel, c.isCentred);
             ASSERT_EQ(start.size(), list.nodes);
             std::string why;
             EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
