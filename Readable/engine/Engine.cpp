@@ -68,6 +68,30 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (isPlane(model.points)) {
         add(model.points);
     } else {
+        // Around a hub the other starts crowd or fold, and refining them costs the most
+        // where it gains the least (the spokes' length fills every neighbour query). A hub
+        // with nothing but its neighbours' paths around it is drawn as well as it can be:
+        // refined starts of wheels, fans and stars came within 3% of its stress, with their
+        // smallest angles narrowed a hundredfold (0.75 to 0.005 at 20000 nodes). A hub over
+        // the rest is kept as it is when it beats every other drawing, as the layered starts
+        // are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000 nodes), and past
+        // two thousand nodes not refined at all.
+        const detail::HubShape hub = detail::hubStart(g, start);
+        if ((hub == detail::HubShape::Wheel || hub == detail::HubShape::Apex) && isPlane(start)) {
+            const double stress = detail::modelStress(g, model, start);
+            if (hub == detail::HubShape::Wheel || stress < bestStress) {
+                bestStress = stress;
+                best = start;
+                isHubDrawn = hub == detail::HubShape::Wheel;
+            }
+            if (hub == detail::HubShape::Apex && g.nodeCount() <= 2000) {
+                add(std::move(start));
+            }
+        }
+        // Past 10^4 nodes a hub's Floater and barycentric drawings collapsed in doubles on
+        // every family tried (bipyramids, two rims, planar graphs under an apex, at 20000 and
+        // 10^5 nodes), after solves that took four fifths of the time (13 s at 10^5).
+        const bool isSolved = hub == detail::HubShape::None || g.nodeCount() <= 10000;
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
@@ -86,7 +110,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
-            if ((!isRinged || !isTriangulation) && (!isTriangulation || g.nodeCount() <= 1000) &&
+            if (isSolved && (!isRinged || !isTriangulation) &&
+                (!isTriangulation || g.nodeCount() <= 1000) &&
                 !(radialStress <= RADIAL_GOOD) &&
                 detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
                 add(std::move(start));
@@ -140,7 +165,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // triangulation's multilevel start, taken as it is, places nodes in their triangles as
         // a barycentric drawing does, level by level so the deep ones keep room; the one-level
         // solve collapses on stacked triangulations, after a second at 10^5.
-        if (!isTree && !hasMultilevel) {
+        if (!isTree && !hasMultilevel && isSolved) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
@@ -149,26 +174,6 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         }
         if (detail::layeredTreeStart(g, start)) {
             add(std::move(start));
-        }
-        // Around a hub the other starts crowd or fold, and refining them costs the most
-        // where it gains the least (the spokes' length fills every neighbour query). A hub
-        // with nothing but its neighbours' paths around it is drawn as well as it can be:
-        // refined starts of wheels, fans and stars came within 3% of its stress, with their
-        // smallest angles narrowed a hundredfold (0.75 to 0.005 at 20000 nodes). A hub over
-        // the rest is kept as it is when it beats every other drawing, as the layered starts
-        // are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000 nodes), and past
-        // two thousand nodes not refined at all.
-        const detail::HubShape hub = detail::hubStart(g, start);
-        if (hub != detail::HubShape::None && isPlane(start)) {
-            const double stress = detail::modelStress(g, model, start);
-            if (hub == detail::HubShape::Wheel || stress < bestStress) {
-                bestStress = stress;
-                best = start;
-                isHubDrawn = hub == detail::HubShape::Wheel;
-            }
-            if (hub == detail::HubShape::Apex && g.nodeCount() <= 2000) {
-                add(std::move(start));
-            }
         }
     }
     add(fallback);

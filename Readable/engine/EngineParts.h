@@ -79,9 +79,10 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
                       std::vector<Point>& points);
 
-/// What hubStart drew: nothing; a hub amid its neighbours and nothing else (wheels, fans,
-/// stars), a drawing no refinement improves on for a reader; or a hub outside the rest.
-enum class HubShape { None, Wheel, Apex };
+/// What hubStart found: no hub; a hub amid its neighbours and nothing else (wheels, fans,
+/// stars), a drawing no refinement improves on for a reader; a hub outside the rest; or a hub
+/// it could not draw.
+enum class HubShape { None, Wheel, Apex, Undrawn };
 
 /// For a graph with a hub (a node joined to a tenth of the nodes or more, the first of the
 /// highest degree): the hub at the centre of a circle carrying its neighbours, when nothing
@@ -91,7 +92,8 @@ enum class HubShape { None, Wheel, Apex };
 /// that the hub, outside it, sees whole but for one side (bipyramids, apexes over a planar
 /// graph's outer cycle); pieces that hang into that face by one node and reach no spoke are
 /// turned into another face first. Plane by construction as long as the doubles are faithful (the
-/// barycentric part checked as barycentricStart); None, `points` untouched, otherwise.
+/// barycentric part checked as barycentricStart); None or Undrawn, `points` untouched,
+/// otherwise.
 /// O(n + m) plus one barycentric solve.
 HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points);
 

@@ -268,7 +268,7 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
             }
         }
         if (rest.adjacency.size() == rest.offsets.back()) {
-            return HubShape::None; // a leaf of the hub: the rest is not connected
+            return HubShape::Undrawn; // a leaf of the hub: the rest is not connected
         }
         rest.offsets.push_back(static_cast<std::uint32_t>(rest.adjacency.size()));
     }
@@ -279,20 +279,20 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
     Darts restDarts = traceFaces(rest);
     std::uint32_t outer = faceOfAll(restDarts, isSpokeEnd, d);
     if (outer == NONE) {
-        return HubShape::None;
+        return HubShape::Undrawn;
     }
     if (!hangsNothingInto(restDarts, outer)) {
         if (!moveHangingPieces(rest, restDarts, outer, isSpokeEnd)) {
-            return HubShape::None;
+            return HubShape::Undrawn;
         }
         restDarts = traceFaces(rest);
         const std::size_t edges = rest.adjacency.size() / 2;
         if ((n - 1) + restDarts.faceStart.size() != edges + 2) {
-            return HubShape::None; // not a plane embedding: the moves went wrong
+            return HubShape::Undrawn; // not a plane embedding: the moves went wrong
         }
         outer = faceOfAll(restDarts, isSpokeEnd, d);
         if (outer == NONE) {
-            return HubShape::None;
+            return HubShape::Undrawn;
         }
     }
     Supergraph frame = buildSupergraph(rest, restDarts, outer, false);
@@ -305,13 +305,13 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
     std::vector<char> isSeen(n - 1, 0);
     for (const std::uint32_t v : walk) {
         if (v >= n - 1 || isSeen[v]) {
-            return HubShape::None;
+            return HubShape::Undrawn;
         }
         isSeen[v] = 1;
         onWalk += rank[original(v)] != NONE ? 1u : 0u;
     }
     if (onWalk != d || k < 3) {
-        return HubShape::None;
+        return HubShape::Undrawn;
     }
     // The hub sees the whole walk but the stretch between two of its neighbours that are next
     // to each other on it, the shortest such stretch (a side, in a bipyramid): that stretch
@@ -348,7 +348,7 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
     }
     std::vector<Point> x;
     if (!barycentricStart(frame, corners, x)) {
-        return HubShape::None;
+        return HubShape::Undrawn;
     }
     points.assign(n, {});
     for (std::uint32_t v = 0; v + 1 < n; ++v) {

@@ -609,21 +609,21 @@ TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
     EdgeList starWithTail = svl::test::star(30);
     starWithTail.edges.emplace_back(29, 30);
     starWithTail.nodes = 31;
+    using detail::HubShape;
     const struct {
         const char* label;
         EdgeList list;
-        bool isMade;
-        bool isCentred;
+        HubShape shape;
     } cases[] = {
-        {"wheel", svl::test::wheel(50), true, true},
-        {"fan", fan, true, true},
-        {"star", svl::test::star(80), true, true},
-        {"K4", svl::test::wheel(4), true, true},
-        {"bipyramid", bipyramid, true, false},
-        {"two rims between two hubs", rims, true, false},
-        {"grid under an apex", apexOverGrid, true, false},
-        {"grid", svl::test::grid(12, 12), false, false},
-        {"star with a tail", starWithTail, false, false},
+        {"wheel", svl::test::wheel(50), HubShape::Wheel},
+        {"fan", fan, HubShape::Wheel},
+        {"star", svl::test::star(80), HubShape::Wheel},
+        {"K4", svl::test::wheel(4), HubShape::Wheel},
+        {"bipyramid", bipyramid, HubShape::Apex},
+        {"two rims between two hubs", rims, HubShape::Apex},
+        {"grid under an apex", apexOverGrid, HubShape::Apex},
+        {"grid", svl::test::grid(12, 12), HubShape::None},
+        {"star with a tail", starWithTail, HubShape::Undrawn},
     };
     for (const auto& c : cases) {
         for (std::uint64_t seed = 0; seed < 2; ++seed) {
@@ -631,13 +631,11 @@ TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
             SCOPED_TRACE(std::string(c.label) + " seed " + std::to_string(seed));
             const Prepared p = prepare(list);
             std::vector<Point> start{{7, 7}};
-            const detail::HubShape shape = detail::hubStart(p.g, start);
-            ASSERT_EQ(shape != detail::HubShape::None, c.isMade);
-            if (!c.isMade) {
+            ASSERT_EQ(detail::hubStart(p.g, start), c.shape);
+            if (c.shape == HubShape::None || c.shape == HubShape::Undrawn) {
                 EXPECT_TRUE(isSameDrawing(start, {{7, 7}}));
                 continue;
             }
-            EXPECT_EQ(shape == detail::HubShape::Wheel, c.isCentred);
             ASSERT_EQ(start.size(), list.nodes);
             std::string why;
             EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
@@ -654,7 +652,7 @@ TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
                 shortest = std::min(shortest, l);
                 longest = std::max(longest, l);
             }
-            EXPECT_LT(longest, (c.isCentred ? 1 + 1e-9 : 3.0) * shortest);
+            EXPECT_LT(longest, (c.shape == HubShape::Wheel ? 1 + 1e-9 : 3.0) * shortest);
         }
     }
     for (const EdgeList& list : {bipyramid, svl::test::wheel(50)}) {
