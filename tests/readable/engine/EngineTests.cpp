@@ -655,6 +655,34 @@ TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
             EXPECT_LT(longest, (c.shape == HubShape::Wheel ? 1 + 1e-9 : 3.0) * shortest);
         }
     }
+    // A path hanging from the rim into a wedge between two spokes, as an embedding may put
+    // it: the hub's face then meets that rim node twice until the path is turned outward.
+    {
+        const EdgeList hanging{15, [] {
+                                   EdgeList w = svl::test::wheel(13);
+                                   w.edges.emplace_back(1, 13);
+                                   w.edges.emplace_back(13, 14);
+                                   return w.edges;
+                               }()};
+        std::vector<svl::test::Point> drawn(15, {0, 0});
+        for (unsigned i = 0; i < 12; ++i) {
+            drawn[1 + i] = {std::llround(1000 * std::cos(2 * M_PI * i / 12)),
+                            std::llround(1000 * std::sin(2 * M_PI * i / 12))};
+        }
+        auto inWedge = [&](double a, double b) {
+            const auto at = [&](std::int64_t p, std::int64_t q) {
+                return std::llround(a * static_cast<double>(p) + b * static_cast<double>(q));
+            };
+            return svl::test::Point{at(drawn[1].x, drawn[2].x), at(drawn[1].y, drawn[2].y)};
+        };
+        drawn[13] = inWedge(0.8, 0.1);
+        drawn[14] = inWedge(0.6, 0.15);
+        const EmbeddedGraph g = svl::readable::test::embeddingOf(hanging, drawn);
+        std::vector<Point> start;
+        ASSERT_EQ(detail::hubStart(g, start), HubShape::Apex);
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, hanging, why, 1e6)) << why;
+    }
     for (const EdgeList& list : {bipyramid, svl::test::wheel(50)}) {
         const Prepared p = prepare(list);
         for (unsigned passes : {0u, 1u}) {
