@@ -68,21 +68,27 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (isPlane(model.points)) {
         add(model.points);
     } else {
-        // Around a hub the other starts crowd or fold, and refining them costs the most
-        // where it gains the least (the spokes' length fills every neighbour query). A hub
-        // with nothing but its neighbours' paths around it is drawn as well as it can be:
-        // refined starts of wheels, fans and stars came within 3% of its stress, with their
-        // smallest angles narrowed a hundredfold (0.75 to 0.005 at 20000 nodes). A hub over
-        // the rest is kept as it is when it beats every other drawing, as the layered starts
-        // are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000 nodes), and past
-        // two thousand nodes not refined at all.
+        // Around a hub the other starts crowd or fold, and refining them costs the most where
+        // it gains the least (the spokes' length fills every neighbour query). A hub with
+        // nothing but its neighbours' paths around it is drawn as well as it can be: refined
+        // starts of wheels and fans came within 3% of its stress, with their smallest angles
+        // narrowed a hundredfold (0.75 to 0.005 at 20000 nodes), and a star's was 0.61 to its
+        // 0.19 at 1000. A hub over the rest is kept as it is when it beats every other drawing,
+        // as the layered starts are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000
+        // nodes), with a sixth of stress to spare: Kessan's drawing, refined or not, presses
+        // the rim against the spokes, which the sampled stress hardly sees (a triangulation
+        // under an apex, 10^5 nodes: closest node-edge 7e-10 of the mean edge against 8e-5
+        // here, for 9% less stress). Past 10^4 nodes nothing else is refined once it is kept:
+        // on bipyramids and that triangulation the refined drawings never won, after seconds.
+        constexpr double HUB_SPARE = 1.15;
         const detail::HubShape hub = detail::hubStart(g, start);
         if ((hub == detail::HubShape::Wheel || hub == detail::HubShape::Apex) && isPlane(start)) {
-            const double stress = detail::modelStress(g, model, start);
+            const double stress = detail::modelStress(g, model, start) /
+                                  (hub == detail::HubShape::Apex ? HUB_SPARE : 1.0);
             if (hub == detail::HubShape::Wheel || stress < bestStress) {
                 bestStress = stress;
                 best = start;
-                isHubDrawn = hub == detail::HubShape::Wheel;
+                isHubDrawn = hub == detail::HubShape::Wheel || g.nodeCount() > 10000;
             }
             if (hub == detail::HubShape::Apex && g.nodeCount() <= 2000) {
                 add(std::move(start));
