@@ -76,6 +76,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                (stress < bestStress * (1 + STRESS_TIE) && spread < bestSpread);
     };
     std::vector<Point> best;
+    bool isHubDrawn = false;
 
     // The starts, each plane in exact terms or checked to be. The unconstrained stress layout
     // is the picture to aim for; where it is plane already no other start comes near it.
@@ -96,6 +97,37 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     if (isPlane(model.points)) {
         add(model.points);
     } else {
+        // Around a hub the other starts crowd or fold, and refining them costs the most where
+        // it gains the least (the spokes' length fills every neighbour query). A hub with
+        // nothing but its neighbours' paths around it is drawn as well as it can be: refined
+        // starts of wheels and fans came within 3% of its stress, with their smallest angles
+        // narrowed a hundredfold (0.75 to 0.005 at 20000 nodes), and a star's was 0.61 to its
+        // 0.19 at 1000. A hub over the rest is kept as it is when it beats every other drawing,
+        // as the layered starts are (refined, a bipyramid's spokes bunch: 0.33 to 0.49 at 1000
+        // nodes), with a sixth of stress to spare: Kessan's drawing, refined or not, presses
+        // the rim against the spokes, which the sampled stress hardly sees (a triangulation
+        // under an apex, 10^5 nodes: closest node-edge 7e-10 of the mean edge against 8e-5
+        // here, for 9% less stress). Past 10^4 nodes nothing else is refined once it is kept:
+        // on bipyramids and that triangulation the refined drawings never won, after seconds.
+        constexpr double HUB_SPARE = 1.15;
+        const detail::HubShape hub = detail::hubStart(g, start);
+        if ((hub == detail::HubShape::Wheel || hub == detail::HubShape::Apex) && isPlane(start)) {
+            const double stress = detail::modelStress(g, model, start) /
+                                  (hub == detail::HubShape::Apex ? HUB_SPARE : 1.0);
+            if (hub == detail::HubShape::Wheel || stress < bestStress) {
+                bestStress = stress;
+                bestSpread = lengthSpread(g, start);
+                best = start;
+                isHubDrawn = hub == detail::HubShape::Wheel || g.nodeCount() > 10000;
+            }
+            if (hub == detail::HubShape::Apex && g.nodeCount() <= 2000) {
+                add(std::move(start));
+            }
+        }
+        // Past 10^4 nodes a hub's Floater and barycentric drawings collapsed in doubles on
+        // every family tried (bipyramids, two rims, planar graphs under an apex, at 20000 and
+        // 10^5 nodes), after solves that took four fifths of the time (13 s at 10^5).
+        const bool isSolved = hub == detail::HubShape::None || g.nodeCount() <= 10000;
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
@@ -114,8 +146,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
-            if ((!isRinged || !isTriangulation) && (!isTriangulation || g.nodeCount() <= 1000) &&
-                !(radialStress <= RADIAL_GOOD) &&
+            if (isSolved && (!isRinged || !isTriangulation) &&
+                (!isTriangulation || g.nodeCount() <= 1000) && !(radialStress <= RADIAL_GOOD) &&
                 detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
                 add(std::move(start));
             }
@@ -158,7 +190,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // is tried.
         //
         // The outer face matters. Where the one the model draws largest gives a start the
-        // model ranks below Kessan's drawing, or none that survives the grid, the face of the
+        // model ranks below Kessan's drawing (a hub's drawing kept above is not worth another
+        // try), or none that survives the grid, the face of the
         // biggest hubs, whose spokes then fan inward, often does better: on a random
         // triangulation of 20000 nodes, stress 0.284 and spread 1.55 at the end instead of
         // 0.353 and 1.93 (the model's 0.458 instead of 0.547).
@@ -166,7 +199,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // Past 2000 nodes a plane multilevel start is then taken whatever the model says of
         // Kessan's drawing: it misjudged the two by 4-10% on random triangulations of 6000 and
         // 20000 nodes, where Kessan's drawing (spread 4 and 5.7) measured worse over sampled
-        // pairs as well (0.284 and 0.294 against 0.248 and 0.284).
+        // pairs as well (0.284 and 0.294 against 0.248 and 0.284). A hub's drawing kept above
+        // it must still beat.
         const std::uint32_t levelSteps = g.nodeCount() <= 2000    ? 0
                                          : g.nodeCount() <= 20000 ? 100
                                                                   : 20;
@@ -189,18 +223,23 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (isWeighted) {
             tryMultilevel(true, UINT32_MAX);
         }
-        if (isWeighted && !(multilevelStress < bestStress)) {
+        // A hub's rotation holds a good share of the graph, and the coarsening edits it once
+        // for each neighbour taken out: on two rims between two hubs at 10^5 nodes one start
+        // costs seconds, and past 20000 nodes such a graph gets no second try.
+        const bool isRetried = hub == detail::HubShape::None || g.nodeCount() <= 20000;
+        if (isRetried && isWeighted && best.empty() && !(multilevelStress < bestStress)) {
             tryMultilevel(true, detail::faceOfLargestDegree(g, darts));
         }
-        if (multilevel.empty()) {
+        if (multilevel.empty() && (isRetried || !isWeighted)) {
             tryMultilevel(false, UINT32_MAX);
         }
         if (!multilevel.empty()) {
             if (g.nodeCount() <= 2000) {
                 add(std::move(multilevel));
-            } else {
+            } else if (const double spread = lengthSpread(g, multilevel);
+                       best.empty() || isBetter(multilevelStress, spread)) {
                 bestStress = multilevelStress;
-                bestSpread = lengthSpread(g, multilevel);
+                bestSpread = spread;
                 best = std::move(multilevel);
                 hasMultilevel = true;
             }
@@ -210,7 +249,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // triangulation's multilevel start, taken as it is, places nodes in their triangles as
         // a barycentric drawing does, level by level so the deep ones keep room; the one-level
         // solve collapses on stacked triangulations, after a second at 10^5.
-        if (!isTree && !hasMultilevel) {
+        if (!isTree && !hasMultilevel && isSolved) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
@@ -230,9 +269,10 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
     const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
-    for (std::size_t i = 0; i < starts.size() && i < attempts && !hasMultilevel; ++i) {
-        // With a checked drawing in hand (a nest's layered start), a start far above it would
-        // need the refinement to gain more than it does on big graphs.
+    for (std::size_t i = 0; i < starts.size() && i < attempts && !hasMultilevel && !isHubDrawn;
+         ++i) {
+        // With a checked drawing in hand (a nest's layered start, a hub over the rest), a start
+        // far above it would need the refinement to gain more than it does on big graphs.
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
             break;
         }

@@ -74,6 +74,29 @@ Supergraph buildSupergraph(const EmbeddedGraph& g, const Darts& darts);
 /// holds a plane drawing of s (one point per node of s).
 bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 
+/// As barycentricStart, with the outer walk's nodes held at `corners` (one each, in the order
+/// of s.outer), which must form a strictly convex polygon for the drawing to be plane.
+bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
+                      std::vector<Point>& points);
+
+/// What hubStart found: no hub; a hub amid its neighbours and nothing else (wheels, fans,
+/// stars), a drawing no refinement improves on for a reader; a hub outside the rest; or a hub
+/// it could not draw.
+enum class HubShape { None, Wheel, Apex, Undrawn };
+
+/// For a graph with a hub (a node joined to a tenth of the nodes or more, the first of the
+/// highest degree): the hub at the centre of a circle carrying its neighbours, when nothing
+/// else is in the graph and the other edges make paths, or one cycle through them all, laid
+/// along the circle (wheels, fans, stars); else, when removing the hub leaves a graph whose face
+/// around it is a simple cycle, that graph's barycentric drawing inside a convex polygon
+/// that the hub, outside it, sees whole but for one side (bipyramids, apexes over a planar
+/// graph's outer cycle); pieces that hang into that face by one node and reach no spoke are
+/// turned into another face first. Plane by construction as long as the doubles are faithful (the
+/// barycentric part checked as barycentricStart); None or Undrawn, `points` untouched,
+/// otherwise.
+/// O(n + m) plus one barycentric solve.
+HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points);
+
 /// For a tree, a layered drawing that is plane exactly (rows by depth from a centre, strips by
 /// leaves); false, with `points` untouched, when g is not a tree. O(n).
 bool layeredTreeStart(const EmbeddedGraph& g, std::vector<Point>& points);

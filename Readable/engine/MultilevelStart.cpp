@@ -38,7 +38,11 @@ namespace {
 
 using Rotations = std::vector<std::vector<std::uint32_t>>;
 
+/// Looked up from the end with the shorter rotation: a hub's holds half the graph.
 bool isEdge(const Rotations& rot, std::uint32_t u, std::uint32_t w) {
+    if (rot[w].size() < rot[u].size()) {
+        std::swap(u, w);
+    }
     return std::find(rot[u].begin(), rot[u].end(), w) != rot[u].end();
 }
 

@@ -306,13 +306,23 @@ Darts traceFaces(const EmbeddedGraph& g) {
 }
 
 bool barycentricStart(Supergraph& s, std::vector<Point>& points) {
+    const std::size_t k = s.outer.size();
+    std::vector<Point> corners(k);
+    for (std::size_t i = 0; i < k; ++i) {
+        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
+        corners[i] = {std::cos(angle), std::sin(angle)};
+    }
+    return barycentricStart(s, corners, points);
+}
+
+bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
+                      std::vector<Point>& points) {
     const Supergraph::Rows& rows = s.rows;
     std::vector<char> isFixed(s.nodeCount, 0);
     std::vector<Point> x(s.nodeCount);
     const std::size_t k = s.outer.size();
     for (std::size_t i = 0; i < k; ++i) {
-        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(k);
-        x[s.outer[i]] = {std::cos(angle), std::sin(angle)};
+        x[s.outer[i]] = corners[i];
         isFixed[s.outer[i]] = 1;
     }
     // Conjugate gradients need about sqrt(condition) steps, and the condition of a mesh grows

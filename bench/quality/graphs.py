@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The quality benchmark's planar graphs, generated from fixed seeds into a folder.
 
-    bench/quality/graphs.py OUT_DIR [--set quality|speed|quick|all]
+    bench/quality/graphs.py OUT_DIR [--set quality|speed|quick|hubs|all]
 
 Writes OUT_DIR/NAME.edges (`u v` per line, a `#` header naming family, size and seed) for
 every graph of the set and prints the names. The same command gives the same files: every
@@ -165,6 +165,86 @@ def preferential_tree(n, seed):
     return n, edges
 
 
+def shuffled(graph, seed):
+    """The same graph under a random node numbering, so no start can read the shape off it."""
+    n, edges = graph
+    order = list(range(n))
+    random.Random(seed).shuffle(order)
+    return n, [(order[u], order[v]) for u, v in edges]
+
+
+def wheel(n):
+    """Hub 0 joined to every node of the rim 1 .. n-1."""
+    return n, [(0, i) for i in range(1, n)] + [(i, i % (n - 1) + 1) for i in range(1, n)]
+
+
+def bipyramid(n):
+    """Apexes 0 and 1 each joined to every node of the cycle 2 .. n-1."""
+    rim = cycle(n - 2)
+    return n, [(a, 2 + i) for a in (0, 1) for i in range(n - 2)] + [(2 + u, 2 + v) for u, v in rim]
+
+
+def star(n):
+    return n, [(0, i) for i in range(1, n)]
+
+
+def fan(n):
+    """A path 1 .. n-1 and apex 0 joined to all of it."""
+    return n, [(0, i) for i in range(1, n)] + [(i, i + 1) for i in range(1, n - 1)]
+
+
+def two_rims(n):
+    """Hub 0 inside a rim, a band of triangles to a second rim, hub 1 outside that one."""
+    k = (n - 2) // 2
+    inner, outer = 2, 2 + k
+    edges = [(0, inner + i) for i in range(k)] + [(1, outer + i) for i in range(k)]
+    for i in range(k):
+        j = (i + 1) % k
+        edges += [(inner + i, inner + j), (outer + i, outer + j), (inner + i, outer + i),
+                  (inner + j, outer + i)]
+    return 2 * k + 2, edges
+
+
+def apex_over_planar(n, seed, keep):
+    """A random planar graph on n - 1 points, a fifth of them on a circle, the rest inside, its
+    outer cycle kept whole and each other Delaunay edge kept with probability `keep` (a random
+    spanning tree of them always), plus an apex joined to every node of the outer cycle."""
+    rng = np.random.default_rng(seed)
+    rim = (n - 1) // 5
+    inner = n - 1 - rim
+    turn = np.sort(rng.random(rim)) * 2 * np.pi
+    radius = np.sqrt(rng.random(inner)) * 0.97
+    angle = rng.random(inner) * 2 * np.pi
+    pts = np.vstack([np.c_[np.cos(turn), np.sin(turn)],
+                     np.c_[radius * np.cos(angle), radius * np.sin(angle)]])
+    edges = set()
+    for s in Delaunay(pts).simplices:
+        a, b, c = (int(v) for v in s)
+        for u, v in ((a, b), (b, c), (c, a)):
+            edges.add((min(u, v), max(u, v)))
+    hull = {(min(i, (i + 1) % rim), max(i, (i + 1) % rim)) for i in range(rim)}
+    others = sorted(edges - hull)
+    pick = random.Random(seed)
+    pick.shuffle(others)
+    parent = list(range(n - 1))
+
+    def find(v):
+        while parent[v] != v:
+            parent[v] = parent[parent[v]]
+            v = parent[v]
+        return v
+
+    kept = []
+    for u, v in sorted(hull) + others:
+        ru, rv = find(u), find(v)
+        if ru != rv:
+            parent[ru] = rv
+            kept.append((u, v))
+        elif (u, v) in hull or pick.random() < keep:
+            kept.append((u, v))
+    return n, kept + [(n - 1, i) for i in range(rim)]
+
+
 def example():
     names, edges, seen = {}, [], set()
     with open(os.path.join(ROOT, "examples", "example.edges")) as f:
@@ -210,6 +290,21 @@ SPEED = {
     "speed-tree-100000": ("random recursive tree", lambda: recursive_tree(100000, 74)),
 }
 
+# Graphs around a few nodes of huge degree, each numbered at random.
+HUBS = {}
+for _n in (1000, 20000, 100000):
+    HUBS.update({
+        f"wheel-{_n}": ("wheel", lambda n=_n: shuffled(wheel(n), n + 1)),
+        f"bipyramid-{_n}": ("bipyramid", lambda n=_n: shuffled(bipyramid(n), n + 2)),
+        f"star-{_n}": ("star", lambda n=_n: shuffled(star(n), n + 3)),
+        f"fan-{_n}": ("fan (a path and an apex)", lambda n=_n: shuffled(fan(n), n + 4)),
+        f"two-rims-{_n}": ("two rims between two hubs", lambda n=_n: shuffled(two_rims(n), n + 5)),
+        f"apex-sparse-{_n}": ("sparse random planar under an apex on its outer cycle",
+                              lambda n=_n: shuffled(apex_over_planar(n, n + 6, 0.25), n + 6)),
+        f"apex-delaunay-{_n}": ("Delaunay triangulation under an apex on its outer cycle",
+                                lambda n=_n: shuffled(apex_over_planar(n, n + 7, 1.0), n + 7)),
+    })
+
 
 def write(out_dir, name, family, graph):
     n, edges = graph
@@ -224,7 +319,7 @@ def write(out_dir, name, family, graph):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("out_dir")
-    ap.add_argument("--set", choices=["quality", "speed", "quick", "all"], default="all")
+    ap.add_argument("--set", choices=["quality", "speed", "quick", "hubs", "all"], default="all")
     args = ap.parse_args(argv)
     os.makedirs(args.out_dir, exist_ok=True)
     chosen = {}
@@ -234,6 +329,8 @@ def main(argv):
         chosen.update({k: QUALITY[k] for k in QUICK})
     if args.set in ("speed", "all"):
         chosen.update(SPEED)
+    if args.set == "hubs":
+        chosen.update(HUBS)
     for name, (family, make) in chosen.items():
         write(args.out_dir, name, family, make())
         print(name)

@@ -631,6 +631,152 @@ TEST(ReadableEngine, EvenedLevelsGiveRoomToWhatFacesHold) {
     EXPECT_TRUE(isSameDrawing(x, p.fallback));
 }
 
+/// A graph plus one node joined to every node of `cycle`, which must bound one of its faces.
+EdgeList withApex(EdgeList g, const std::vector<unsigned>& cycle) {
+    for (const unsigned v : cycle) {
+        g.edges.emplace_back(g.nodes, v);
+    }
+    ++g.nodes;
+    return g;
+}
+
+// Around a hub every other start crowds or folds; this one is plane by its construction, with
+// no check: the hub amid its neighbours' circle, spokes all as long, where nothing else is
+// there (wheel, fan, star), and outside a convex polygon holding the rest where something is
+// (bipyramid, two rims between two hubs, a grid under an apex on its border). A hub of less
+// than a tenth of the nodes, or one whose removal leaves pieces hanging by one node, is not
+// its graph. Through the engine, a check that fails still ends in a drawing it passed.
+TEST(ReadableEngine, HubStartsArePlaneByConstruction) {
+    namespace detail = svl::readable::detail;
+    const auto cycleOf = [](unsigned from, unsigned k) {
+        std::vector<unsigned> c(k);
+        for (unsigned i = 0; i < k; ++i) {
+            c[i] = from + i;
+        }
+        return c;
+    };
+    EdgeList fan = svl::test::path(40);
+    fan = withApex(fan, cycleOf(0, 40));
+    const EdgeList bipyramid = withApex(svl::test::wheel(60), cycleOf(1, 59));
+    // A hub, a rim, a band of triangles to a second rim, and a hub outside that one.
+    EdgeList rims = svl::test::wheel(31);
+    for (unsigned i = 0; i < 30; ++i) {
+        rims.edges.emplace_back(31 + i, 31 + (i + 1) % 30);
+        rims.edges.emplace_back(1 + i, 31 + i);
+        rims.edges.emplace_back(1 + (i + 1) % 30, 31 + i);
+    }
+    rims.nodes = 61;
+    rims = withApex(rims, cycleOf(31, 30));
+    std::vector<unsigned> border;
+    for (unsigned x = 0; x < 9; ++x) {
+        border.push_back(x);
+    }
+    for (unsigned y = 1; y < 9; ++y) {
+        border.push_back(9 * y + 8);
+    }
+    for (unsigned x = 8; x-- > 0;) {
+        border.push_back(9 * 8 + x);
+    }
+    for (unsigned y = 8; y-- > 1;) {
+        border.push_back(9 * y);
+    }
+    const EdgeList apexOverGrid = withApex(svl::test::grid(9, 9), border);
+    EdgeList starWithTail = svl::test::star(30);
+    starWithTail.edges.emplace_back(29, 30);
+    starWithTail.nodes = 31;
+    using detail::HubShape;
+    const struct {
+        const char* label;
+        EdgeList list;
+        HubShape shape;
+    } cases[] = {
+        {"wheel", svl::test::wheel(50), HubShape::Wheel},
+        {"fan", fan, HubShape::Wheel},
+        {"star", svl::test::star(80), HubShape::Wheel},
+        {"K4", svl::test::wheel(4), HubShape::Wheel},
+        {"bipyramid", bipyramid, HubShape::Apex},
+        {"two rims between two hubs", rims, HubShape::Apex},
+        {"grid under an apex", apexOverGrid, HubShape::Apex},
+        {"grid", svl::test::grid(12, 12), HubShape::None},
+        {"star with a tail", starWithTail, HubShape::Undrawn},
+    };
+    for (const auto& c : cases) {
+        for (std::uint64_t seed = 0; seed < 2; ++seed) {
+            const EdgeList list = svl::test::relabel(c.list, seed);
+            SCOPED_TRACE(std::string(c.label) + " seed " + std::to_string(seed));
+            const Prepared p = prepare(list);
+            std::vector<Point> start{{7, 7}};
+            ASSERT_EQ(detail::hubStart(p.g, start), c.shape);
+            if (c.shape == HubShape::None || c.shape == HubShape::Undrawn) {
+                EXPECT_TRUE(isSameDrawing(start, {{7, 7}}));
+                continue;
+            }
+            ASSERT_EQ(start.size(), list.nodes);
+            std::string why;
+            EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
+            std::uint32_t hub = 0;
+            for (std::uint32_t v = 0; v < list.nodes; ++v) {
+                if (p.g.offsets[v + 1] - p.g.offsets[v] > p.g.offsets[hub + 1] - p.g.offsets[hub]) {
+                    hub = v;
+                }
+            }
+            double shortest = 1e300, longest = 0;
+            for (std::uint32_t q = p.g.offsets[hub]; q < p.g.offsets[hub + 1]; ++q) {
+                const Point& o = start[p.g.adjacency[q]];
+                const double l = std::hypot(o.x - start[hub].x, o.y - start[hub].y);
+                shortest = std::min(shortest, l);
+                longest = std::max(longest, l);
+            }
+            EXPECT_LT(longest, (c.shape == HubShape::Wheel ? 1 + 1e-9 : 3.0) * shortest);
+        }
+    }
+    // A path hanging from the rim into a wedge between two spokes, as an embedding may put
+    // it: the hub's face then meets that rim node twice until the path is turned outward.
+    {
+        const EdgeList hanging{15, [] {
+                                   EdgeList w = svl::test::wheel(13);
+                                   w.edges.emplace_back(1, 13);
+                                   w.edges.emplace_back(13, 14);
+                                   return w.edges;
+                               }()};
+        std::vector<svl::test::Point> drawn(15, {0, 0});
+        for (unsigned i = 0; i < 12; ++i) {
+            drawn[1 + i] = {std::llround(1000 * std::cos(2 * M_PI * i / 12)),
+                            std::llround(1000 * std::sin(2 * M_PI * i / 12))};
+        }
+        auto inWedge = [&](double a, double b) {
+            const auto at = [&](std::int64_t p, std::int64_t q) {
+                return std::llround(a * static_cast<double>(p) + b * static_cast<double>(q));
+            };
+            return svl::test::Point{at(drawn[1].x, drawn[2].x), at(drawn[1].y, drawn[2].y)};
+        };
+        drawn[13] = inWedge(0.8, 0.1);
+        drawn[14] = inWedge(0.6, 0.15);
+        const EmbeddedGraph g = svl::readable::test::embeddingOf(hanging, drawn);
+        std::vector<Point> start;
+        ASSERT_EQ(detail::hubStart(g, start), HubShape::Apex);
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, hanging, why, 1e6)) << why;
+    }
+    for (const EdgeList& list : {bipyramid, svl::test::wheel(50)}) {
+        const Prepared p = prepare(list);
+        for (unsigned passes : {0u, 1u}) {
+            unsigned calls = 0;
+            std::vector<std::vector<Point>> passed{p.fallback};
+            const auto result =
+                svl::readable::layoutReadable(p.g, p.fallback, [&](const std::vector<Point>& x) {
+                    if (++calls > passes) {
+                        return false;
+                    }
+                    passed.push_back(x);
+                    return true;
+                });
+            EXPECT_TRUE(std::any_of(passed.begin(), passed.end(),
+                                    [&](const auto& x) { return isSameDrawing(x, result); }));
+        }
+    }
+}
+
 TEST(ReadableEngine, SameInputGivesTheSameDrawing) {
     for (Family f : {Family::Triangulation, Family::Tree, Family::Outerplanar}) {
         const EdgeList list = svl::test::planarFamily(f, 300, 11);
