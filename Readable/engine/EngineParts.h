@@ -35,6 +35,29 @@ inline SegmentFoot footOnSegment(const Point& v, const Point& a, const Point& b)
     return {t, a.x + t * ex - v.x, a.y + t * ey - v.y};
 }
 
+/// The smallest box holding every point of a drawing.
+struct Box {
+    double left, low, right, high;
+    double extent() const { return std::max(right - left, high - low); }
+};
+/// x must not be empty.
+inline Box boundingBox(const std::vector<Point>& x) {
+    Box box{x[0].x, x[0].y, x[0].x, x[0].y};
+    for (const Point& p : x) {
+        box.left = std::min(box.left, p.x);
+        box.low = std::min(box.low, p.y);
+        box.right = std::max(box.right, p.x);
+        box.high = std::max(box.high, p.y);
+    }
+    return box;
+}
+/// Stretches x by `factor` about the box's lower left corner, which moves to the origin.
+inline void stretchFromCorner(std::vector<Point>& x, const Box& box, double factor) {
+    for (Point& p : x) {
+        p = {(p.x - box.left) * factor, (p.y - box.low) * factor};
+    }
+}
+
 /// Breadth-first hop distances from `source` into dist[0 .. n), UINT32_MAX where unreachable;
 /// `queue` is scratch, kept by the caller so repeated calls do not allocate. O(n + m).
 void hopDistances(const EmbeddedGraph& g, std::uint32_t source, std::uint32_t* dist,
@@ -76,8 +99,7 @@ bool barycentricStart(Supergraph& s, std::vector<Point>& points);
 
 /// As barycentricStart, with the outer walk's nodes held at `corners` (one each, in the order
 /// of s.outer), which must form a strictly convex polygon for the drawing to be plane.
-bool barycentricStart(Supergraph& s, const std::vector<Point>& corners,
-                      std::vector<Point>& points);
+bool barycentricStart(Supergraph& s, const std::vector<Point>& corners, std::vector<Point>& points);
 
 /// What hubStart found: no hub; a hub amid its neighbours and nothing else (wheels, fans,
 /// stars), a drawing no refinement improves on for a reader; a hub outside the rest; or a hub

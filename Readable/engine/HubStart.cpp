@@ -75,21 +75,12 @@ std::vector<std::uint32_t> wheelOrder(const EmbeddedGraph& g, std::uint32_t hub)
 void stretchForRim(std::vector<Point>& x, double closest) {
     constexpr double GAP_UNITS = 32;
     constexpr double EXTENT_LIMIT = 0x1p21;
-    double left = x[0].x, right = left, low = x[0].y, high = low;
-    for (const Point& p : x) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        low = std::min(low, p.y);
-        high = std::max(high, p.y);
-    }
-    const double extent = std::max(right - left, high - low);
-    const double factor = std::min(GAP_UNITS / closest, EXTENT_LIMIT / extent);
+    const Box box = boundingBox(x);
+    const double factor = std::min(GAP_UNITS / closest, EXTENT_LIMIT / box.extent());
     if (!(factor > 1)) {
         return;
     }
-    for (Point& p : x) {
-        p = {(p.x - left) * factor, (p.y - low) * factor};
-    }
+    stretchFromCorner(x, box, factor);
 }
 
 /// The first face whose walk meets every spoke's end (`count` of them), NONE if none does.
@@ -355,8 +346,8 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
         points[original(v)] = x[v];
     }
     points[hub] = {0, hubHeight};
-    stretchForRim(points, 2 * std::sin(std::min(ALPHA / front, (std::numbers::pi - ALPHA) /
-                                                                   backLength)));
+    stretchForRim(points,
+                  2 * std::sin(std::min(ALPHA / front, (std::numbers::pi - ALPHA) / backLength)));
     return HubShape::Apex;
 }
 

@@ -192,12 +192,9 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
 
     // Coordinates relative to the drawing's corner in units of its mean edge, so the energy's
     // terms and the method's first step have one scale whatever the input's.
-    double left = x[0].x, low = x[0].y, total = 0,
-           shortest = std::numeric_limits<double>::infinity();
-    for (const Point& p : x) {
-        left = std::min(left, p.x);
-        low = std::min(low, p.y);
-    }
+    const Box box = boundingBox(x);
+    const double left = box.left, low = box.low;
+    double total = 0, shortest = std::numeric_limits<double>::infinity();
     for (std::size_t e = 0; e < m; ++e) {
         const Point& a = x[ends[2 * e]];
         const Point& b = x[ends[2 * e + 1]];

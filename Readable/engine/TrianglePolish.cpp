@@ -96,14 +96,8 @@ void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Poin
                                          length(a.x - c.x, a.y - c.y)});
         narrowest = std::min(narrowest, doubled / longest);
     }
-    double left = x[0].x, right = left, low = x[0].y, high = low;
-    for (const Point& p : x) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        low = std::min(low, p.y);
-        high = std::max(high, p.y);
-    }
-    const double extent = std::max(right - left, high - low);
+    const Box box = boundingBox(x);
+    const double extent = box.extent();
     if (!(mean > 0) || !(narrowest > 0) || !(extent > 0)) {
         return;
     }
@@ -119,10 +113,7 @@ void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Poin
     if (!(wanted > 2 * FRAME_EDGE)) {
         return;
     }
-    const double factor = wanted / mean;
-    for (Point& p : x) {
-        p = {(p.x - left) * factor, (p.y - low) * factor};
-    }
+    stretchFromCorner(x, box, wanted / mean);
 }
 
 bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,

@@ -74,11 +74,10 @@ def delaunay(n, seed):
     return n, delaunay_edges(n, seed)
 
 
-def sparse_planar(n, seed, keep=0.25):
-    """A random spanning tree of a Delaunay triangulation plus a quarter of its other edges."""
-    rng = random.Random(seed)
-    edges = delaunay_edges(n, seed)
-    rng.shuffle(edges)
+def spanning_and_more(n, edges, is_kept):
+    """The edges, in order, that join two components of what is kept so far (a spanning forest
+    of nodes 0 .. n-1), and those of the others for which is_kept(u, v) says so; is_kept is
+    asked only of those others, in order."""
     parent = list(range(n))
 
     def find(v):
@@ -93,9 +92,17 @@ def sparse_planar(n, seed, keep=0.25):
         if ru != rv:
             parent[ru] = rv
             kept.append((u, v))
-        elif rng.random() < keep:
+        elif is_kept(u, v):
             kept.append((u, v))
-    return n, kept
+    return kept
+
+
+def sparse_planar(n, seed, keep=0.25):
+    """A random spanning tree of a Delaunay triangulation plus a quarter of its other edges."""
+    rng = random.Random(seed)
+    edges = delaunay_edges(n, seed)
+    rng.shuffle(edges)
+    return n, spanning_and_more(n, edges, lambda u, v: rng.random() < keep)
 
 
 def polygon_chords(n, rng, keep):
@@ -226,22 +233,8 @@ def apex_over_planar(n, seed, keep):
     others = sorted(edges - hull)
     pick = random.Random(seed)
     pick.shuffle(others)
-    parent = list(range(n - 1))
-
-    def find(v):
-        while parent[v] != v:
-            parent[v] = parent[parent[v]]
-            v = parent[v]
-        return v
-
-    kept = []
-    for u, v in sorted(hull) + others:
-        ru, rv = find(u), find(v)
-        if ru != rv:
-            parent[ru] = rv
-            kept.append((u, v))
-        elif (u, v) in hull or pick.random() < keep:
-            kept.append((u, v))
+    kept = spanning_and_more(n - 1, sorted(hull) + others,
+                             lambda u, v: (u, v) in hull or pick.random() < keep)
     return n, kept + [(n - 1, i) for i in range(rim)]
 
 

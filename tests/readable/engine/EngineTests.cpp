@@ -441,14 +441,7 @@ double angleRatio(const EdgeList& list, const std::vector<Point>& x) {
 }
 
 double extentOf(const std::vector<Point>& x) {
-    double left = x[0].x, right = left, low = x[0].y, high = low;
-    for (const Point& p : x) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        low = std::min(low, p.y);
-        high = std::max(high, p.y);
-    }
-    return std::max(right - left, high - low);
+    return svl::readable::detail::boundingBox(x).extent();
 }
 
 /// A triangulation's drawings for a last pass to start from: Kessan's first, then the
