@@ -91,6 +91,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     };
     const detail::Darts darts = detail::traceFaces(g);
     bool hasMultilevel = false; // a big triangulation's multilevel start, taken as it is
+    bool isHopeless = false;    // a triangulation too big for any start but Kessan's drawing
     const bool isTriangulation =
         g.adjacency.size() == 6 * static_cast<std::size_t>(g.nodeCount()) - 12;
     std::vector<Point> start;
@@ -185,9 +186,12 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // keep them open, so past 20000 nodes a fifth of the steps serve: on two of 10^5
         // nodes, stress 0.27-0.30 instead of 0.32 (and Kessan's drawing, the rooms shared
         // evenly having failed the check on one), 2.9 s instead of 2.2 and 6.5. The even form
-        // is what is tried when both faces below fail. At 10^6 nodes every form failed the
-        // check, the weighted ones adding a third to the time: past 200000 only the even form
-        // is tried.
+        // is what is tried when both faces below fail. At 5*10^5 and 10^6 nodes every form
+        // failed the check, the weighted ones adding a third to the time: past 3*10^5, where
+        // they still passed (stress 0.275 and spread 2.0 against Kessan's 0.293 and 12, in half
+        // its time), only the even form is tried, and where it fails too no other start is
+        // solved or refined: the barycentric one collapsed and the refinement found nothing in
+        // the tens of seconds they took.
         //
         // The outer face matters. Where the one the model draws largest gives a start the
         // model ranks below Kessan's drawing (a hub's drawing kept above is not worth another
@@ -219,7 +223,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 multilevel = std::move(start);
             }
         };
-        const bool isWeighted = g.nodeCount() <= 200000;
+        const bool isWeighted = g.nodeCount() <= 300000;
         if (isWeighted) {
             tryMultilevel(true, UINT32_MAX);
         }
@@ -249,7 +253,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // triangulation's multilevel start, taken as it is, places nodes in their triangles as
         // a barycentric drawing does, level by level so the deep ones keep room; the one-level
         // solve collapses on stacked triangulations, after a second at 10^5.
-        if (!isTree && !hasMultilevel && isSolved) {
+        isHopeless = isTriangulation && !isWeighted && !hasMultilevel;
+        if (!isTree && !hasMultilevel && isSolved && !isHopeless) {
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
@@ -269,8 +274,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
     const std::size_t tries = g.nodeCount() <= 2000 ? 2 : 1;
     const std::size_t attempts = g.nodeCount() <= 20000 ? starts.size() : 2;
     std::size_t verified = 0;
-    for (std::size_t i = 0; i < starts.size() && i < attempts && !hasMultilevel && !isHubDrawn;
-         ++i) {
+    for (std::size_t i = 0;
+         i < starts.size() && i < attempts && !hasMultilevel && !isHubDrawn && !isHopeless; ++i) {
         // With a checked drawing in hand (a nest's layered start, a hub over the rest), a start
         // far above it would need the refinement to gain more than it does on big graphs.
         if (!best.empty() && starts[i].stress > 1.2 * bestStress) {
