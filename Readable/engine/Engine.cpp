@@ -195,10 +195,10 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         //
         // The outer face matters. Where the one the model draws largest gives a start the
         // model ranks below Kessan's drawing (a hub's drawing kept above is not worth another
-        // try), or none that survives the grid, the face of the
-        // biggest hubs, whose spokes then fan inward, often does better: on a random
-        // triangulation of 20000 nodes, stress 0.284 and spread 1.55 at the end instead of
-        // 0.353 and 1.93 (the model's 0.458 instead of 0.547).
+        // try), or none that survives the grid, the face of the biggest hubs, whose spokes
+        // then fan inward, often does better: on a random triangulation of 20000 nodes, stress
+        // 0.284 and spread 1.55 at the end instead of 0.353 and 1.93 (the model's 0.458
+        // instead of 0.547).
         //
         // Past 2000 nodes a plane multilevel start is then taken whatever the model says of
         // Kessan's drawing: it misjudged the two by 4-10% on random triangulations of 6000 and

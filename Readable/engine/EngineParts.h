@@ -271,6 +271,11 @@ struct PolishSettings {
 bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const PolishSettings& settings = {});
 
+/// The lowest height of a face of x, each face's doubled area over its longest side. In a
+/// plane drawing of a triangulation it is the narrowest gap between a node and a foreign edge:
+/// every other node lies beyond the node's link. O(m).
+double lowestFaceHeight(const Darts& darts, const std::vector<Point>& x);
+
 /// Stretches the drawing x of a triangulation, its smallest coordinates moved to 0, so that
 /// the frame's grid resolves its narrowest node-edge gap by a few units, as far as the grid's
 /// limit allows; leaves x as it is where the frame's own scale resolves it. O(n + m).
@@ -282,9 +287,10 @@ struct LengthSettings {
     std::uint32_t patience = 200; // steps below the floors before the method gives up
     double barrierWeight = 1;     // the faces' barrier, over the faces' mean
     double edgeBarrier = 0.1;     // short edges' push back, over the edges' mean
-    double heightShare = 0.003;
-    double edgeShare = 0.02;
-    double pairShare = 0.02;
+    // The floors, as shares of the mean edge, where the drawing's own narrowest is wider:
+    double heightShare = 0.003;   // a face's height
+    double edgeShare = 0.02;      // an edge
+    double pairShare = 0.02;      // two nodes
     std::uint32_t pairEvery = 10; // steps between looks for the closest pair
     double firstStep = 1e-3;      // the first step's largest move, in mean edges
     double tolerance = 1e-9;
@@ -293,9 +299,10 @@ struct LengthSettings {
 /// For a triangulation drawn plane in x: lowers the spread of its edge lengths by moving all
 /// nodes at once (limited-memory BFGS on the squared spread plus barriers that keep every
 /// inner face turned and fat and push back on short edges). The result is the last step at
-/// which no face's height and no edge is below the drawing's own narrowest or the settings'
-/// shares of the mean edge, whichever is less, stretched for the grid as polishTriangulation
-/// does; it replaces x, and true is returned, only when it passes isPlane.
+/// which the spread is below the drawing's and no face's height, edge or pair of nodes is
+/// below the drawing's own narrowest or the settings' shares of the mean edge, whichever is
+/// less, stretched for the grid as polishTriangulation does; it replaces x, and true is
+/// returned, only when it passes isPlane.
 /// O(iterations (n + m)).
 bool evenTriangleLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x,
                          const PlaneCheck& isPlane, const LengthSettings& settings = {});

@@ -213,18 +213,8 @@ bool evenLengths(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>&
     }
     // The floors, as shares of the mean edge of the drawing being evaluated; a level watches
     // none.
-    double narrowest = std::numeric_limits<double>::infinity();
-    for (std::size_t f = 0; f < faceCount && isPlane != nullptr; ++f) {
-        const double* a = &z[2 * faces.corners[3 * f]];
-        const double* b = &z[2 * faces.corners[3 * f + 1]];
-        const double* c = &z[2 * faces.corners[3 * f + 2]];
-        const double doubled = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-        const double longest =
-            std::sqrt(std::max({(a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]),
-                                (b[0] - c[0]) * (b[0] - c[0]) + (b[1] - c[1]) * (b[1] - c[1]),
-                                (c[0] - a[0]) * (c[0] - a[0]) + (c[1] - a[1]) * (c[1] - a[1])}));
-        narrowest = std::min(narrowest, doubled / longest);
-    }
+    const double narrowest = isPlane != nullptr ? lowestFaceHeight(darts, x) / unit
+                                                : std::numeric_limits<double>::infinity();
     const double heightFloor = std::min(settings.heightShare, 0.999 * narrowest);
     const double edgeFloor = std::min(settings.edgeShare, 0.999 * shortest / unit);
     // Two nodes across a thin face come closer than either's edges: the closest pair is

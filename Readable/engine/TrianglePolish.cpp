@@ -81,11 +81,8 @@ double meanEdge(const EmbeddedGraph& g, const Darts& darts, const std::vector<Po
 
 } // namespace
 
-void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x) {
-    const double mean = meanEdge(g, darts, x);
-    // In a plane triangulation the narrowest gap between a node and a foreign edge is the
-    // lowest height of a face: every other node lies beyond the node's link.
-    double narrowest = std::numeric_limits<double>::infinity();
+double lowestFaceHeight(const Darts& darts, const std::vector<Point>& x) {
+    double lowest = std::numeric_limits<double>::infinity();
     for (std::uint32_t f = 0; f < darts.faceStart.size(); ++f) {
         const std::uint32_t p = darts.faceStart[f];
         const Point& a = x[darts.source[p]];
@@ -94,8 +91,14 @@ void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Poin
         const double doubled = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         const double longest = std::max({length(b.x - a.x, b.y - a.y), length(c.x - b.x, c.y - b.y),
                                          length(a.x - c.x, a.y - c.y)});
-        narrowest = std::min(narrowest, doubled / longest);
+        lowest = std::min(lowest, doubled / longest);
     }
+    return lowest;
+}
+
+void stretchForGrid(const EmbeddedGraph& g, const Darts& darts, std::vector<Point>& x) {
+    const double mean = meanEdge(g, darts, x);
+    const double narrowest = lowestFaceHeight(darts, x);
     const Box box = boundingBox(x);
     const double extent = box.extent();
     if (!(mean > 0) || !(narrowest > 0) || !(extent > 0)) {
@@ -198,17 +201,7 @@ bool polishTriangulation(const EmbeddedGraph& g, const Darts& darts, std::vector
         const Point& b = x[g.adjacency[p]];
         shortestEdge = std::min(shortestEdge, length(a.x - b.x, a.y - b.y));
     }
-    double narrowestGap = std::numeric_limits<double>::infinity();
-    for (std::uint32_t f = 0; f < faces; ++f) {
-        const std::uint32_t p = darts.faceStart[f];
-        const Point& a = x[darts.source[p]];
-        const Point& b = x[darts.source[darts.next[p]]];
-        const Point& c = x[darts.source[darts.next[darts.next[p]]]];
-        const double doubled = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-        narrowestGap = std::min(narrowestGap, doubled / std::max({length(b.x - a.x, b.y - a.y),
-                                                                  length(c.x - b.x, c.y - b.y),
-                                                                  length(a.x - c.x, a.y - c.y)}));
-    }
+    const double narrowestGap = lowestFaceHeight(darts, x);
 
     double lengthPivot = 0, lengthCoefficient = 0; // set per sweep, below
     struct Score {
