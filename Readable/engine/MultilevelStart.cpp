@@ -36,15 +36,128 @@ namespace svl::readable::detail {
 
 namespace {
 
-using Rotations = std::vector<std::vector<std::uint32_t>>;
-
-/// Looked up from the end with the shorter rotation: a hub's holds half the graph.
-bool isEdge(const Rotations& rot, std::uint32_t u, std::uint32_t w) {
-    if (rot[w].size() < rot[u].size()) {
-        std::swap(u, w);
+/// Every node's rotation as a ring of slots, one per dart, linked both ways, each knowing its
+/// twin: taking a node out and putting it back edits only its neighbours' slots next to it, in
+/// time of its own degree. Vectors edited in place cost a hub's degree for each neighbour taken
+/// out or put back, which on a graph with hubs of 10^5 neighbours was most of the layout's time.
+/// Each rotation starts where a vector's would: at the slot it starts with, at the first slot
+/// put in place of the start, and, after a node is put back, at the slot before it.
+class Rotations {
+public:
+    Rotations(const EmbeddedGraph& g, const Darts& darts)
+        : slots_(g.adjacency.size()), head_(g.nodeCount()), degree_(g.nodeCount()) {
+        for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+            const std::uint32_t b = g.offsets[v], e = g.offsets[v + 1];
+            head_[v] = b;
+            degree_[v] = e - b;
+            for (std::uint32_t p = b; p < e; ++p) {
+                slots_[p] = {g.adjacency[p], p + 1 == e ? b : p + 1, p == b ? e - 1 : p - 1,
+                             darts.twin[p]};
+            }
+        }
     }
-    return std::find(rot[u].begin(), rot[u].end(), w) != rot[u].end();
-}
+
+    std::uint32_t degree(std::uint32_t v) const { return degree_[v]; }
+
+    /// v's neighbours in rotation order, from its start.
+    void neighbours(std::uint32_t v, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        for (std::uint32_t i = 0, p = head_[v]; i < degree_[v]; ++i, p = slots_[p].next) {
+            out.push_back(slots_[p].to);
+        }
+    }
+
+    /// Looked up from the end with the shorter rotation: a hub's holds half the graph.
+    bool isEdge(std::uint32_t u, std::uint32_t w) const {
+        if (degree_[w] < degree_[u]) {
+            std::swap(u, w);
+        }
+        for (std::uint32_t i = 0, p = head_[u]; i < degree_[u]; ++i, p = slots_[p].next) {
+            if (slots_[p].to == w) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Takes v out: in the rotation of its j-th neighbour ring[j], v's slot gives way to the
+    /// fan diagonals from ring[apex] that reach ring[j], in the order that runs from ring[j+1]
+    /// to ring[j-1]. Returns the number of slots before the diagonals, for putBack.
+    std::uint32_t takeOut(std::uint32_t v, const std::vector<std::uint32_t>& ring,
+                          std::size_t apex) {
+        const std::size_t k = ring.size();
+        const auto mark = static_cast<std::uint32_t>(slots_.size());
+        // Diagonal d (ring[apex] to ring[apex + d]) is the pair of slots mark + 2 (d - 2) at
+        // the apex and the next one at the far end.
+        for (std::size_t d = 2; d + 1 < k; ++d) {
+            const auto at = static_cast<std::uint32_t>(slots_.size());
+            slots_.push_back({ring[(apex + d) % k], 0, 0, at + 1});
+            slots_.push_back({ring[apex], 0, 0, at});
+        }
+        std::uint32_t own = head_[v];
+        for (std::size_t j = 0; j < k; ++j, own = slots_[own].next) {
+            const std::uint32_t nj = ring[j];
+            const std::uint32_t s = slots_[own].twin;
+            std::uint32_t last = slots_[s].prev;
+            std::uint32_t first = UINT32_MAX, added = 0;
+            auto append = [&](std::uint32_t t) {
+                slots_[last].next = t;
+                slots_[t].prev = last;
+                last = t;
+                if (added++ == 0) {
+                    first = t;
+                }
+            };
+            if (j == apex) {
+                for (std::size_t d = 2; d + 1 < k; ++d) {
+                    append(mark + 2 * static_cast<std::uint32_t>(d - 2));
+                }
+            } else {
+                const std::size_t offset = (apex + k - j) % k;
+                const std::size_t d = k - offset; // nj is ring[apex + d]
+                if (offset >= 2 && offset + 1 < k) {
+                    append(mark + 2 * static_cast<std::uint32_t>(d - 2) + 1);
+                }
+            }
+            const std::uint32_t after = slots_[s].next;
+            slots_[last].next = after;
+            slots_[after].prev = last;
+            if (head_[nj] == s) {
+                head_[nj] = first == UINT32_MAX ? after : first;
+            }
+            degree_[nj] = degree_[nj] + added - 1;
+        }
+        return mark;
+    }
+
+    /// Undoes the takeOut that returned `mark`, which must be the last one not undone.
+    void putBack(std::uint32_t v, const std::vector<std::uint32_t>& ring, std::uint32_t mark) {
+        const std::size_t k = ring.size();
+        std::uint32_t own = head_[v];
+        for (std::size_t j = 0; j < k; ++j, own = slots_[own].next) {
+            const std::uint32_t nj = ring[j];
+            const std::uint32_t s = slots_[own].twin;
+            const std::uint32_t before = slots_[s].prev, after = slots_[s].next;
+            std::uint32_t run = 0;
+            for (std::uint32_t p = slots_[before].next; p != after; p = slots_[p].next) {
+                ++run;
+            }
+            slots_[before].next = s;
+            slots_[after].prev = s;
+            head_[nj] = before;
+            degree_[nj] = degree_[nj] + 1 - run;
+        }
+        slots_.resize(mark);
+    }
+
+private:
+    struct Slot {
+        std::uint32_t to, next, prev, twin;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> degree_;
+};
 
 /// The kernel of the polygon `corners` (at most MAX_KERNEL_DEGREE corners, either turning),
 /// as a convex polygon in `kernel`; false when it is empty or has no area to speak of.
@@ -132,6 +245,7 @@ struct Removal {
     std::uint32_t node;
     std::uint32_t level;
     std::uint32_t apex;                // the ring position its fan was drawn from
+    std::uint32_t mark;                // what putting it back needs of the rotations
     std::vector<std::uint32_t> around; // its neighbours in rotation order when taken out
     std::vector<double> held;          // what the triangles of its star held, ring order
 };
@@ -242,6 +356,7 @@ Point weightedTarget(const std::vector<Point>& corners, const double* weights, c
 /// way), its rotations those of `rot`.
 EmbeddedGraph presentGraph(const Rotations& rot, const std::vector<char>& isPresent,
                            std::vector<std::uint32_t>& local, std::vector<std::uint32_t>& nodes) {
+    std::vector<std::uint32_t> around;
     nodes.clear();
     for (std::uint32_t v = 0; v < isPresent.size(); ++v) {
         if (isPresent[v] != 0) {
@@ -252,7 +367,8 @@ EmbeddedGraph presentGraph(const Rotations& rot, const std::vector<char>& isPres
     EmbeddedGraph present;
     present.offsets.assign(nodes.size() + 1, 0);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-        for (const std::uint32_t u : rot[nodes[i]]) {
+        rot.neighbours(nodes[i], around);
+        for (const std::uint32_t u : around) {
             present.adjacency.push_back(local[u]);
         }
         present.offsets[i + 1] = static_cast<std::uint32_t>(present.adjacency.size());
@@ -308,33 +424,30 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
         isOuter[darts.source[p]] = 1;
     }
 
-    Rotations rot(n);
-    for (std::uint32_t v = 0; v < n; ++v) {
-        rot[v].assign(g.adjacency.begin() + g.offsets[v], g.adjacency.begin() + g.offsets[v + 1]);
-    }
+    Rotations rot(g, darts);
     std::vector<char> isPresent(n, 1);
     std::vector<char> isBlocked(n, 0);
     std::vector<Removal> removals;
     std::uint32_t present = n;
     std::uint32_t levels = 0;
-    std::vector<std::uint32_t> targets;
+    std::vector<std::uint32_t> around;
     Holdings holdings;
     while (present > 40) {
         std::fill(isBlocked.begin(), isBlocked.end(), 0);
         const std::size_t before = removals.size();
         for (std::uint32_t v = 0; v < n; ++v) {
-            const std::size_t k = rot[v].size();
+            const std::size_t k = rot.degree(v);
             if (isPresent[v] == 0 || isBlocked[v] != 0 || isOuter[v] != 0 || k > 5) {
                 continue;
             }
-            const std::vector<std::uint32_t>& around = rot[v];
+            rot.neighbours(v, around);
             // A fan from a corner none of whose diagonals is an edge already (one exists for
             // four corners; for five it may not, and v stays).
             std::size_t apex = k;
             for (std::size_t f = 0; f < k && apex == k; ++f) {
                 bool isFree = true;
                 for (std::size_t d = 2; d + 1 < k && isFree; ++d) {
-                    isFree = !isEdge(rot, around[f], around[(f + d) % k]);
+                    isFree = !rot.isEdge(around[f], around[(f + d) % k]);
                 }
                 if (isFree) {
                     apex = f;
@@ -343,7 +456,7 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
             if (apex == k) {
                 continue;
             }
-            removals.push_back({v, levels, static_cast<std::uint32_t>(apex), around, {}});
+            removals.push_back({v, levels, static_cast<std::uint32_t>(apex), 0, around, {}});
             const std::vector<std::uint32_t>& ring = removals.back().around;
             std::vector<double>& held = removals.back().held;
             double hole = 1; // v itself
@@ -359,24 +472,9 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                 holdings[triangle(ring[apex], ring[(apex + d) % k], ring[(apex + d + 1) % k])] =
                     hole / static_cast<double>(k - 2);
             }
-            for (std::size_t j = 0; j < k; ++j) {
-                // The diagonals at n_j, in the order that runs from n_{j+1} to n_{j-1}.
-                targets.clear();
-                if (j == apex) {
-                    for (std::size_t d = 2; d + 1 < k; ++d) {
-                        targets.push_back(ring[(j + d) % k]);
-                    }
-                } else {
-                    const std::size_t offset = (apex + k - j) % k;
-                    if (offset >= 2 && offset + 1 < k) {
-                        targets.push_back(ring[apex]);
-                    }
-                }
-                std::vector<std::uint32_t>& r = rot[ring[j]];
-                const auto at = std::find(r.begin(), r.end(), v);
-                const auto pos = r.erase(at);
-                r.insert(pos, targets.begin(), targets.end());
-                isBlocked[ring[j]] = 1;
+            removals.back().mark = rot.takeOut(v, ring, apex);
+            for (const std::uint32_t u : ring) {
+                isBlocked[u] = 1;
             }
             isPresent[v] = 0;
             --present;
@@ -422,7 +520,8 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
     std::vector<Point> corners, kernel, scratch;
     std::vector<std::uint32_t> level;
     std::vector<double> weights;
-    std::vector<std::size_t> weightStart;
+    std::vector<std::size_t> ringStart;
+    std::vector<std::uint32_t> rings;
     std::size_t k = removals.size();
     for (std::uint32_t l = levels; l-- > 0;) {
         level.clear();
@@ -430,17 +529,10 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
             const Removal& r = removals[k - 1];
             const std::size_t d = r.around.size();
             corners.clear();
-            for (std::size_t j = 0; j < d; ++j) {
-                const std::uint32_t nj = r.around[j];
-                corners.push_back(x[nj]);
-                // Undo: the run strictly between n_{j+1} and n_{j-1} becomes v.
-                std::vector<std::uint32_t>& rj = rot[nj];
-                const std::uint32_t after = r.around[(j + 1) % d];
-                const std::uint32_t before = r.around[(j + d - 1) % d];
-                std::rotate(rj.begin(), std::find(rj.begin(), rj.end(), after), rj.end());
-                const auto end = std::find(rj.begin() + 1, rj.end(), before);
-                rj.insert(rj.erase(rj.begin() + 1, end), r.node);
+            for (const std::uint32_t u : r.around) {
+                corners.push_back(x[u]);
             }
+            rot.putBack(r.node, r.around, r.mark);
             if (!kernelOf(corners, kernel, scratch)) {
                 return false;
             }
@@ -463,17 +555,20 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                 level.push_back(v);
             }
         }
-        // The rotations hold still while the level is smoothed: its star's weights are looked
-        // up once per node.
-        weightStart.assign(1, 0);
+        // The rotations hold still while the level is smoothed: each star's ring and weights
+        // are looked up once per node, and laid out one after another for the sweeps.
+        ringStart.assign(1, 0);
+        rings.clear();
         weights.clear();
         for (const std::uint32_t v : level) {
-            const std::vector<std::uint32_t>& r = rot[v];
-            for (std::size_t j = 0; j < r.size() && isWeighted; ++j) {
-                const auto it = holdings.find(triangle(v, r[j], r[(j + 1) % r.size()]));
+            rot.neighbours(v, around);
+            const std::size_t d = around.size();
+            for (std::size_t j = 0; j < d && isWeighted; ++j) {
+                const auto it = holdings.find(triangle(v, around[j], around[(j + 1) % d]));
                 weights.push_back(OWN_SHARE + (it == holdings.end() ? 0.0 : it->second));
             }
-            weightStart.push_back(weights.size());
+            rings.insert(rings.end(), around.begin(), around.end());
+            ringStart.push_back(rings.size());
         }
         const std::size_t sweeps = std::min(
             MAX_SWEEPS, MIN_SWEEPS + MOVES_PER_LEVEL / std::max<std::size_t>(level.size(), 1));
@@ -481,19 +576,19 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
         for (std::size_t sweep = 0; sweep < sweeps; ++sweep) {
             for (std::size_t i = 0; i < level.size(); ++i) {
                 const std::uint32_t v = level[i];
-                if (rot[v].size() > MAX_KERNEL_DEGREE) {
+                if (ringStart[i + 1] - ringStart[i] > MAX_KERNEL_DEGREE) {
                     continue;
                 }
                 corners.clear();
-                for (const std::uint32_t u : rot[v]) {
-                    corners.push_back(x[u]);
+                for (std::size_t j = ringStart[i]; j < ringStart[i + 1]; ++j) {
+                    corners.push_back(x[rings[j]]);
                 }
                 if (kernelOf(corners, kernel, scratch)) {
                     const Point c = centroidOf(kernel);
                     const Point t =
                         isWeighted
                             ? clipToKernel(kernel, c,
-                                           weightedTarget(corners, weights.data() + weightStart[i],
+                                           weightedTarget(corners, weights.data() + ringStart[i],
                                                           c, centroidWeight))
                             : c;
                     x[v] = {x[v].x + PULL * (t.x - x[v].x), x[v].y + PULL * (t.y - x[v].y)};
