@@ -227,9 +227,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         if (isWeighted) {
             tryMultilevel(true, UINT32_MAX);
         }
-        // A hub's rotation holds a good share of the graph, and the coarsening edits it once
-        // for each neighbour taken out: on two rims between two hubs at 10^5 nodes one start
-        // costs seconds, and past 20000 nodes such a graph gets no second try.
+        // Past 20000 nodes a graph around a hub gets no second try: on two rims between two
+        // hubs, bipyramids and graphs under an apex of 10^5 nodes it changed no drawing and
+        // took up to a fifth more time.
         const bool isRetried = hub == detail::HubShape::None || g.nodeCount() <= 20000;
         if (isRetried && isWeighted && best.empty() && !(multilevelStress < bestStress)) {
             tryMultilevel(true, detail::faceOfLargestDegree(g, darts));
