@@ -337,6 +337,14 @@ HubShape hubStart(const EmbeddedGraph& g, std::vector<Point>& points) {
                        : ALPHA + (2 * std::numbers::pi - 2 * ALPHA) * (s - front) / backLength;
         corners[i] = {std::sin(angle), std::cos(angle)};
     }
+    // Past 10^5 free nodes the solve collapsed in doubles or its drawing failed the check on
+    // every graph tried (Delaunay triangulations under an apex of 2*10^5 and 3*10^5 nodes,
+    // sparse planar graphs under one of 10^5 to 10^6), after up to 90 s; a Delaunay one of
+    // 10^5 nodes, 80000 of them free, passed.
+    constexpr std::uint32_t MAX_FREE_NODES = 100000;
+    if (frame.nodeCount - k > MAX_FREE_NODES) {
+        return HubShape::Undrawn;
+    }
     std::vector<Point> x;
     if (!barycentricStart(frame, corners, x)) {
         return HubShape::Undrawn;
