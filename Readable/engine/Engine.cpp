@@ -51,6 +51,27 @@ double lengthSpread(const EmbeddedGraph& g, const std::vector<Point>& x) {
     return mean > 0 ? std::sqrt(std::max(0.0, squares / darts - mean * mean)) / mean : 0;
 }
 
+/// How many distinct nodes the walk of the face with the most darts meets. O(n + m).
+std::uint32_t nodesOnLargestFace(const detail::Darts& darts, std::uint32_t n) {
+    if (darts.faceSize.empty()) {
+        return 0;
+    }
+    std::uint32_t largest = 0;
+    for (std::uint32_t f = 1; f < darts.faceSize.size(); ++f) {
+        if (darts.faceSize[f] > darts.faceSize[largest]) {
+            largest = f;
+        }
+    }
+    std::vector<char> isMet(n, 0);
+    std::uint32_t met = 0;
+    for (std::uint32_t i = 0, p = darts.faceStart[largest]; i < darts.faceSize[largest];
+         ++i, p = darts.next[p]) {
+        met += isMet[darts.source[p]] == 0 ? 1u : 0u;
+        isMet[darts.source[p]] = 1;
+    }
+    return met;
+}
+
 } // namespace
 
 std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Point>& fallback,
@@ -144,10 +165,16 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             add(std::move(start));
             radialStress = starts.back().stress;
         }
+        // Past 20000 nodes both collapsed in doubles on sparse planar graphs, Delaunay
+        // triangulations and cycles with chords (at 10^5 nodes, after 3 to 10 s, two thirds of
+        // a sparse graph's time), and the ringed one passed only where one face holds every
+        // node, as an outerplanar graph's does.
+        const bool isShaped = g.nodeCount() <= 20000 || nodesOnLargestFace(darts, g.nodeCount()) ==
+                                                            g.nodeCount();
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
-            if (isSolved && (!isRinged || !isTriangulation) &&
+            if (isSolved && isShaped && (!isRinged || !isTriangulation) &&
                 (!isTriangulation || g.nodeCount() <= 1000) && !(radialStress <= RADIAL_GOOD) &&
                 detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
                 add(std::move(start));
