@@ -148,8 +148,15 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         }
         // Past 10^4 nodes a hub's Floater and barycentric drawings collapsed in doubles on
         // every family tried (bipyramids, two rims, planar graphs under an apex, at 20000 and
-        // 10^5 nodes), after solves that took four fifths of the time (13 s at 10^5).
-        const bool isSolved = hub == detail::HubShape::None || g.nodeCount() <= 10000;
+        // 10^5 nodes), after solves that took four fifths of the time (13 s at 10^5), unless
+        // one face holds every node: an outerplanar graph whose hub has a third of the nodes,
+        // 20000 in all, got Kessan's drawing (stress 0.44) and now a refined Floater one
+        // (0.18). A hub's drawing taken as it is leaves nothing for these to do.
+        const bool isOnOneFace =
+            g.nodeCount() > 10000 && nodesOnLargestFace(darts, g.nodeCount()) == g.nodeCount();
+        const bool isSolved =
+            !isHubDrawn &&
+            (hub == detail::HubShape::None || g.nodeCount() <= 10000 || isOnOneFace);
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
@@ -169,8 +176,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // triangulations and cycles with chords (at 10^5 nodes, after 3 to 10 s, two thirds of
         // a sparse graph's time), and the ringed one passed only where one face holds every
         // node, as an outerplanar graph's does.
-        const bool isShaped = g.nodeCount() <= 20000 || nodesOnLargestFace(darts, g.nodeCount()) ==
-                                                            g.nodeCount();
+        const bool isShaped = g.nodeCount() <= 20000 || isOnOneFace;
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
