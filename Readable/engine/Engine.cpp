@@ -157,6 +157,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         const bool isSolved =
             !isHubDrawn &&
             (hub == detail::HubShape::None || g.nodeCount() <= 10000 || isOnOneFace);
+        // There, at 10^5 nodes, the hub's neighbours crowd below the grid, and a refinement
+        // from such a start fails its check after seconds; only a start that passes is kept.
+        auto isWorthRefining = [&](const std::vector<Point>& points) {
+            return hub == detail::HubShape::None || g.nodeCount() <= 10000 || isPlane(points);
+        };
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
         // where the model folds, the layered one suits deep trees. The ringed variant frees
         // the outer face, whose walk the model of an outerplanar graph or a tree does not draw
@@ -182,7 +187,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
             if (isSolved && isShaped && (!isRinged || !isTriangulation) &&
                 (!isTriangulation || g.nodeCount() <= 1000) && !(radialStress <= RADIAL_GOOD) &&
-                detail::shapePreservingStart(g, darts, model.points, isRinged, start)) {
+                detail::shapePreservingStart(g, darts, model.points, isRinged, start) &&
+                isWorthRefining(start)) {
                 add(std::move(start));
             }
         }
@@ -291,7 +297,9 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             detail::Supergraph frame = detail::buildSupergraph(g, darts);
             if (detail::barycentricStart(frame, start)) {
                 start.resize(g.nodeCount());
-                add(std::move(start));
+                if (isWorthRefining(start)) {
+                    add(std::move(start));
+                }
             }
         }
         if (detail::layeredTreeStart(g, start)) {

@@ -212,6 +212,30 @@ def two_rims(n):
     return 2 * k + 2, edges
 
 
+def fanned_outerplanar(n, seed, keep=0.6, cut=0.4):
+    """A polygon 0 .. n-1 whose ears are cut off a stack as it is walked (each cut a chord,
+    kept with probability `keep`), what is left of the stack then fanned from node n-1: an
+    outerplanar graph with one hub."""
+    rng = random.Random(seed)
+    edges = [(i, (i + 1) % n) for i in range(n)]
+    stack = []
+
+    def cut_ear(v):
+        a = stack[-2]
+        stack.pop()
+        if not (a == 0 and v == n - 1) and rng.random() < keep:
+            edges.append((a, v))
+
+    for v in range(n):
+        while len(stack) >= 2 and rng.random() < cut:
+            cut_ear(v)
+        stack.append(v)
+    stack.pop()
+    while len(stack) >= 2:
+        cut_ear(n - 1)
+    return n, edges
+
+
 def apex_over_planar(n, seed, keep):
     """A random planar graph on n - 1 points, a fifth of them on a circle, the rest inside, its
     outer cycle kept whole and each other Delaunay edge kept with probability `keep` (a random
@@ -296,6 +320,8 @@ for _n in (1000, 20000, 100000):
                               lambda n=_n: shuffled(apex_over_planar(n, n + 6, 0.25), n + 6)),
         f"apex-delaunay-{_n}": ("Delaunay triangulation under an apex on its outer cycle",
                                 lambda n=_n: shuffled(apex_over_planar(n, n + 7, 1.0), n + 7)),
+        f"fanned-outerplanar-{_n}": ("outerplanar, the rest of its polygon fanned from one node",
+                                     lambda n=_n: shuffled(fanned_outerplanar(n, n + 8), n + 8)),
     })
 
 
