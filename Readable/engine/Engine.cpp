@@ -158,9 +158,11 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
             !isHubDrawn &&
             (hub == detail::HubShape::None || g.nodeCount() <= 10000 || isOnOneFace);
         // There, at 10^5 nodes, the hub's neighbours crowd below the grid, and a refinement
-        // from such a start fails its check after seconds; only a start that passes is kept.
+        // from such a start failed its check after seconds; past 20000 nodes only a start that
+        // passes is kept. At 20000 the refinement opened such a start (an outerplanar graph
+        // with a hub: stress 0.44 to 0.18).
         auto isWorthRefining = [&](const std::vector<Point>& points) {
-            return hub == detail::HubShape::None || g.nodeCount() <= 10000 || isPlane(points);
+            return hub == detail::HubShape::None || g.nodeCount() <= 20000 || isPlane(points);
         };
         // Floater's drawing keeps the model where it can, the barycentric one spreads evenly
         // where the model folds, the layered one suits deep trees. The ringed variant frees

@@ -279,7 +279,10 @@ bool shapePreservingStart(const EmbeddedGraph& g, const Darts& darts,
             lambda[around[i].second] = 0.9 * w[i] / sum + 0.1 / degree;
         }
     }
-    const auto steps = static_cast<std::uint32_t>(100 + 2 * std::sqrt(s.nodeCount));
+    // Most solves stop at the tolerance well before this; the limit is for the few that would
+    // not. A quarter of it left a sparse planar graph of 20000 nodes short of converged, both
+    // drawings folded, where converged they are plane (its final stress 0.437 -> 0.258).
+    const auto steps = static_cast<std::uint32_t>(400 + 8 * std::sqrt(s.nodeCount));
     solveRows(r, lambda, isFixed, x, steps);
     if (!trianglesAgree(s, x)) {
         return false;
