@@ -184,6 +184,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // a sparse graph's time), and the ringed one passed only where one face holds every
         // node, as an outerplanar graph's does.
         const bool isShaped = g.nodeCount() <= 20000 || isOnOneFace;
+        std::uint32_t solved = 0; // Floater's and barycentric drawings kept
         for (const bool isRinged : {false, true}) {
             // Past a thousand nodes a stacked triangulation's drawing collapses in doubles (or
             // refines to nothing that verifies) as the barycentric one does, after a long solve.
@@ -192,6 +193,7 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 detail::shapePreservingStart(g, darts, model.points, isRinged, start) &&
                 isWorthRefining(start)) {
                 add(std::move(start));
+                ++solved;
             }
         }
         // A graph far longer than wide nests rings (triangles inside triangles): every start
@@ -301,8 +303,23 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
                 start.resize(g.nodeCount());
                 if (isWorthRefining(start)) {
                     add(std::move(start));
+                    ++solved;
                 }
             }
+        }
+        // Where neither solve gave a drawing that holds, the graph's faces are closed into a
+        // triangulation and drawn level by level as a stacked one is: sparse planar graphs
+        // of 10^5 and 3*10^5 nodes, which got Kessan's drawing refined or not (0.53, 0.43),
+        // then ended at stress 0.32 and 0.23, spread 1.8 and 2.4 (8.6 s and 36 s instead of
+        // 5.5 s and 15 s); a triangulation of 20000 nodes with half its edges taken out at
+        // 0.29 instead of 0.39. Past 3*10^5 nodes it is not tried: the rooms shared by what
+        // each triangle holds failed for triangulations there, and the even form ended at
+        // 0.47 on the sparse graph of 10^5 nodes.
+        if (!isTriangulation && !isTree && hub == detail::HubShape::None && solved == 0 &&
+            g.nodeCount() <= 300000 &&
+            detail::closedMultilevelStart(g, darts, model.points, start, true, levelSteps) &&
+            isPlane(start)) {
+            add(std::move(start));
         }
         if (detail::layeredTreeStart(g, start)) {
             add(std::move(start));

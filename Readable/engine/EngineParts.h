@@ -172,6 +172,14 @@ bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vect
                      std::vector<Point>& points, bool isWeighted = true,
                      std::uint32_t levelSteps = 0, std::uint32_t outerFace = UINT32_MAX);
 
+/// The multilevel start for a graph that is not a triangulation: its supergraph (every inner
+/// face a triangle) closed by one node beyond the outer face, drawn by multilevelStart, its
+/// own nodes' places kept. False where that start fails. O(n + m) more than multilevelStart
+/// on a graph of O(n + m) nodes.
+bool closedMultilevelStart(const EmbeddedGraph& g, const Darts& darts,
+                           const std::vector<Point>& model, std::vector<Point>& points,
+                           bool isWeighted, std::uint32_t levelSteps);
+
 /// The face whose nodes' degrees sum highest (the first such). O(m).
 std::uint32_t faceOfLargestDegree(const EmbeddedGraph& g, const Darts& darts);
 

@@ -395,6 +395,100 @@ std::uint32_t faceOfLargestDegree(const EmbeddedGraph& g, const Darts& darts) {
     return best;
 }
 
+bool closedMultilevelStart(const EmbeddedGraph& g, const Darts& darts,
+                           const std::vector<Point>& model, std::vector<Point>& points,
+                           bool isWeighted, std::uint32_t levelSteps) {
+    const std::uint32_t n = g.nodeCount();
+    const Supergraph s = buildSupergraph(g, darts);
+    if (s.outer.size() < 3) {
+        return false;
+    }
+    // The supergraph's faces are triangles but the outer one; a node beyond it, joined to its
+    // walk, closes that too. The rotations follow from the faces: a face traced a, b, c puts c
+    // after a in b's rotation.
+    const std::uint32_t apex = s.nodeCount;
+    const std::uint32_t total = apex + 1;
+    std::vector<std::uint32_t> faces(
+        s.triangles.begin(), s.triangles.begin() + static_cast<std::ptrdiff_t>(s.innerTriangles));
+    const std::size_t k = s.outer.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        faces.insert(faces.end(), {s.outer[i], s.outer[(i + 1) % k], apex});
+    }
+    EmbeddedGraph closed;
+    closed.offsets.assign(total + 1, 0);
+    for (const std::uint32_t v : faces) {
+        ++closed.offsets[v + 1];
+    }
+    for (std::uint32_t v = 0; v < total; ++v) {
+        closed.offsets[v + 1] += closed.offsets[v];
+    }
+    // (the node before, the node after) in each rotation, sorted by the node before.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> after(faces.size());
+    std::vector<std::uint32_t> fill(closed.offsets.begin(), closed.offsets.end() - 1);
+    for (std::size_t f = 0; f < faces.size(); f += 3) {
+        const std::uint32_t a = faces[f], b = faces[f + 1], c = faces[f + 2];
+        after[fill[b]++] = {a, c};
+        after[fill[c]++] = {b, a};
+        after[fill[a]++] = {c, b};
+    }
+    closed.adjacency.resize(faces.size());
+    for (std::uint32_t v = 0; v < total; ++v) {
+        const auto first = after.begin() + closed.offsets[v];
+        const auto last = after.begin() + closed.offsets[v + 1];
+        std::sort(first, last);
+        if (first == last) {
+            return false;
+        }
+        std::uint32_t u = first->first;
+        for (std::uint32_t p = closed.offsets[v]; p < closed.offsets[v + 1]; ++p) {
+            closed.adjacency[p] = u;
+            const auto it = std::lower_bound(
+                first, last, std::pair<std::uint32_t, std::uint32_t>{u, 0});
+            if (it == last || it->first != u) {
+                return false; // the faces do not close around v: not an embedding
+            }
+            u = it->second;
+        }
+        if (u != first->first) {
+            return false;
+        }
+    }
+    // The added nodes' model places: each at the mean of its neighbours of g (a face's centre,
+    // a ring node between the two ends of its side), the apex beyond the outer walk.
+    std::vector<Point> closedModel(total);
+    std::copy(model.begin(), model.begin() + n, closedModel.begin());
+    Point centre;
+    double radius = 0;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        centre.x += model[v].x / static_cast<double>(n);
+        centre.y += model[v].y / static_cast<double>(n);
+    }
+    for (std::uint32_t v = n; v < apex; ++v) {
+        Point m;
+        double count = 0;
+        for (std::uint32_t p = closed.offsets[v]; p < closed.offsets[v + 1]; ++p) {
+            const std::uint32_t u = closed.adjacency[p];
+            if (u < n) {
+                m.x += model[u].x;
+                m.y += model[u].y;
+                count += 1;
+            }
+        }
+        closedModel[v] = count > 0 ? Point{m.x / count, m.y / count} : centre;
+    }
+    for (std::uint32_t v = 0; v < n; ++v) {
+        radius = std::max(radius, std::hypot(model[v].x - centre.x, model[v].y - centre.y));
+    }
+    closedModel[apex] = {centre.x, centre.y + 3 * radius + 1};
+    const Darts closedDarts = traceFaces(closed);
+    std::vector<Point> drawn;
+    if (!multilevelStart(closed, closedDarts, closedModel, drawn, isWeighted, levelSteps)) {
+        return false;
+    }
+    points.assign(drawn.begin(), drawn.begin() + n);
+    return true;
+}
+
 bool multilevelStart(const EmbeddedGraph& g, const Darts& darts, const std::vector<Point>& model,
                      std::vector<Point>& points, bool isWeighted, std::uint32_t levelSteps,
                      std::uint32_t outerFace) {

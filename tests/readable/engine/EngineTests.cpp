@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -385,6 +386,74 @@ TEST(ReadableEngine, MultilevelStartsOfTriangulationsArePlane) {
     std::vector<Point> start;
     const Prepared grid = prepare(svl::test::grid(6, 6));
     EXPECT_FALSE(detail::multilevelStart(grid.g, detail::traceFaces(grid.g), grid.fallback, start));
+}
+
+/// A random triangulation thinned to a spanning tree and a quarter of its other edges: a
+/// sparse connected planar graph with faces of every size.
+EdgeList sparsePlanar(unsigned n, std::uint64_t seed) {
+    const EdgeList full = svl::test::planarFamily(Family::Triangulation, n, seed);
+    std::vector<unsigned> parent(full.nodes);
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto root = [&](unsigned v) {
+        while (parent[v] != v) {
+            v = parent[v] = parent[parent[v]];
+        }
+        return v;
+    };
+    EdgeList g{full.nodes, {}};
+    std::uint64_t state = seed;
+    for (const auto& [a, b] : full.edges) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const unsigned ra = root(a), rb = root(b);
+        if (ra != rb || (state >> 62) == 0) {
+            parent[ra] = rb;
+            g.edges.emplace_back(a, b);
+        }
+    }
+    return g;
+}
+
+// A graph that is not a triangulation is closed into one (its faces fanned, one node beyond
+// the outer face) and drawn level by level; what is kept is the graph's own nodes' places,
+// which must be plane whatever the faces were: big ones, a cycle's two, a walk that meets a
+// cut vertex twice, a tree's single face.
+TEST(ReadableEngine, ClosedMultilevelStartsArePlane) {
+    namespace detail = svl::readable::detail;
+    EdgeList bowties{81, {}}; // 40 triangles in a row, each sharing a corner with the next
+    for (unsigned i = 0; i < 40; ++i) {
+        bowties.edges.insert(bowties.edges.end(),
+                             {{2 * i, 2 * i + 1}, {2 * i + 1, 2 * i + 2}, {2 * i, 2 * i + 2}});
+    }
+    // A long chain of blocks may coarsen too little for the coarsest graph's solve, and the
+    // start then declines; what it does return must still be plane.
+    const struct {
+        EdgeList list;
+        bool mustDraw;
+    } cases[] = {
+        {svl::test::grid(7, 9), true},
+        {svl::test::cycle(40), true},
+        {svl::test::planarFamily(Family::Outerplanar, 300, 4), true},
+        {svl::test::randomTree(200, 5), true},
+        {bowties, false},
+        {sparsePlanar(3000, 6), true},
+    };
+    for (const auto& c : cases) {
+        const EdgeList list = svl::test::relabel(c.list, 8);
+        SCOPED_TRACE(std::to_string(list.nodes) + " nodes, " + std::to_string(list.edges.size()) +
+                     " edges");
+        const Prepared p = prepare(list);
+        const detail::StressModel model = detail::stressLayout(p.g);
+        std::vector<Point> start;
+        const bool isDrawn = detail::closedMultilevelStart(p.g, detail::traceFaces(p.g),
+                                                           model.points, start, true, 100);
+        ASSERT_TRUE(isDrawn || !c.mustDraw);
+        if (!isDrawn) {
+            continue;
+        }
+        ASSERT_EQ(start.size(), list.nodes);
+        std::string why;
+        EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(start, list, why, 1e6)) << why;
+    }
 }
 
 // Uniform weights shrink each ring of a nest by a constant factor, so 100 nested triangles
