@@ -182,7 +182,8 @@ std::vector<Point> layoutReadable(const EmbeddedGraph& g, const std::vector<Poin
         // Past 20000 nodes both collapsed in doubles on sparse planar graphs, Delaunay
         // triangulations and cycles with chords (at 10^5 nodes, after 3 to 10 s, two thirds of
         // a sparse graph's time), and the ringed one passed only where one face holds every
-        // node, as an outerplanar graph's does.
+        // node, as an outerplanar graph's does. Given the solve's present steps, the sparse
+        // graph's ringed one held, after 30 s, and refined to nothing better.
         const bool isShaped = g.nodeCount() <= 20000 || isOnOneFace;
         std::uint32_t solved = 0; // Floater's and barycentric drawings kept
         for (const bool isRinged : {false, true}) {
