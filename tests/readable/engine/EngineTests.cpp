@@ -551,6 +551,19 @@ void expectLeftAloneWhenItCannot(const PassStarts& starts, const Pass& pass) {
     EXPECT_TRUE(isSameDrawing(x, grid.fallback));
 }
 
+/// The edge lengths' standard deviation over their mean, and the mean.
+std::pair<double, double> lengthSpread(const EdgeList& list, const std::vector<Point>& x) {
+    double sum = 0, squares = 0;
+    for (const auto& [a, b] : list.edges) {
+        const double l = std::hypot(x[a].x - x[b].x, x[a].y - x[b].y);
+        sum += l;
+        squares += l * l;
+    }
+    const double m = static_cast<double>(list.edges.size());
+    const double mean = sum / m;
+    return {std::sqrt(std::max(0.0, squares / m - mean * mean)) / mean, mean};
+}
+
 // The last pass for triangulations keeps the drawing plane by its kernel rule alone, opens
 // angles, and closes no gap below the narrowest (or a fiftieth of the mean edge); its stretch
 // is uniform, and the outer triangle, which holds the whole drawing, does not move, so the
@@ -569,39 +582,19 @@ TEST(ReadableEngine, PolishingATriangulationKeepsItPlaneAndOpensItsAngles) {
         const EdgeList list = svl::test::relabel(original, 7);
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
         const PassStarts starts = passStarts(list);
-        const Prepared& p = starts.p;
-        const detail::Darts& darts = starts.darts;
-        const std::vector<std::vector<Point>>& froms = starts.froms;
         std::string why;
-        for (const auto& from : froms) {
+        for (const auto& from : starts.froms) {
             std::vector<Point> x = from;
-            ASSERT_TRUE(detail::polishTriangulation(p.g, darts, x, anything));
+            ASSERT_TRUE(detail::polishTriangulation(starts.p.g, starts.darts, x, anything));
             EXPECT_TRUE(svl::readable::test::isPlaneAfterSnap(x, list, why, 1e6)) << why;
             EXPECT_GT(angleRatio(list, x), angleRatio(list, from));
-            double total = 0;
-            for (const auto& [a, b] : list.edges) {
-                total += std::hypot(from[a].x - from[b].x, from[a].y - from[b].y);
-            }
-            const double floor = std::min(narrowestGap(list, from),
-                                          0.02 * total / static_cast<double>(list.edges.size()));
+            const double floor =
+                std::min(narrowestGap(list, from), 0.02 * lengthSpread(list, from).second);
             EXPECT_GE(narrowestGap(list, x) * extentOf(from) / extentOf(x), 0.99 * floor);
         }
         expectLeftAloneWhenItCannot(starts,
                                     [](auto&&... a) { return detail::polishTriangulation(a...); });
     }
-}
-
-/// The edge lengths' standard deviation over their mean, and the mean.
-std::pair<double, double> lengthSpread(const EdgeList& list, const std::vector<Point>& x) {
-    double sum = 0, squares = 0;
-    for (const auto& [a, b] : list.edges) {
-        const double l = std::hypot(x[a].x - x[b].x, x[a].y - x[b].y);
-        sum += l;
-        squares += l * l;
-    }
-    const double m = static_cast<double>(list.edges.size());
-    const double mean = sum / m;
-    return {std::sqrt(std::max(0.0, squares / m - mean * mean)) / mean, mean};
 }
 
 // Evening a triangulation's edge lengths keeps it plane with no check at all (every face keeps
@@ -621,14 +614,11 @@ TEST(ReadableEngine, EvenedLengthsKeepATriangulationPlaneAndSpreadLess) {
         const EdgeList list = svl::test::relabel(original, 7);
         SCOPED_TRACE(std::to_string(list.nodes) + " nodes");
         const PassStarts starts = passStarts(list);
-        const Prepared& p = starts.p;
-        const detail::Darts& darts = starts.darts;
-        const std::vector<std::vector<Point>>& froms = starts.froms;
         std::string why;
-        for (const auto& from : froms) {
+        for (const auto& from : starts.froms) {
             std::vector<Point> x = from;
-            const bool isKessans = &from == &froms.front();
-            if (!detail::evenTriangleLengths(p.g, darts, x, anything)) {
+            const bool isKessans = &from == &starts.froms.front();
+            if (!detail::evenTriangleLengths(starts.p.g, starts.darts, x, anything)) {
                 EXPECT_FALSE(isKessans);
                 EXPECT_TRUE(isSameDrawing(x, from));
                 continue;
